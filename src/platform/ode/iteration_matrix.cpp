@@ -4,22 +4,14 @@
 #include <limits>
 #include <utility>
 
+#include "platform/numerics/avx2_clones.hpp"
+
 // Unrolls the loop that follows whole where its length is known when compiled (GCC; other
 // compilers, which build only the fuzz targets here, take the loops as they are).
 #if defined(__GNUC__) && !defined(__clang__)
 #define PEXA_UNROLL _Pragma("GCC unroll 16")
 #else
 #define PEXA_UNROLL
-#endif
-
-// A function compiled twice, for processors with AVX2 and for any x86-64, the one to run
-// chosen when the program starts (GCC on x86-64; elsewhere compiled once as it is). The
-// same operations either way (no contraction into fused multiply-adds: -ffp-contract=off),
-// so the same bits: wider registers, fewer instructions.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define PEXA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define PEXA_AVX2_CLONES
 #endif
 
 namespace pexa::ode {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/numerics/avx2_clones.hpp"
 #include "platform/ode/failure_text.hpp"
 #include "platform/ode/newton_stepper.hpp"
 #include "platform/ode/step_control.hpp"
@@ -117,6 +118,22 @@ void at_order(int k, F&& f) {
   }
 }
 
+// The three passes at the order k, each compiled for AVX2 too (PEXA_AVX2_CLONES).
+PEXA_AVX2_CLONES
+void predict_at(int k, Eigen::Index n, const double* y, const double* dif, double alpha,
+                double* pred, double* a, double* ynew) {
+  at_order(k, [&](auto K) { predict<K()>(n, y, dif, alpha, pred, a, ynew); });
+}
+PEXA_AVX2_CLONES
+void update_at(int k, Eigen::Index n, const double* d, double* dif) {
+  at_order(k, [&](auto K) { update<K()>(n, d, dif); });
+}
+PEXA_AVX2_CLONES
+void rescale_at(int k, Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
+                double* dif) {
+  at_order(k, [&](auto K) { rescale_by<K()>(n, RU, dif); });
+}
+
 // The step controller. A candidate step at order q is h / (safety err_q^(1/(q+1))), the
 // safety factor larger the less the estimate at that order is trusted.
 constexpr double kSafeLower = 1.3;    // the order below
@@ -183,10 +200,8 @@ class Ode15s final : public NewtonStepper {
   Outcome attempt(const Attempt& at) override {
     const double hc = matrix_coefficient(at.h);
     // Predictor: the sum of the differences; psi gathers the history in the corrector.
-    at_order(k_, [&](auto k) {
-      predict<k()>(n_, y_.data(), dif_.data(), kNdf.alpha[k_ - 1], pred_.data(), a_.data(),
-                   ynew_.data());
-    });
+    predict_at(k_, n_, y_.data(), dif_.data(), kNdf.alpha[k_ - 1], pred_.data(), a_.data(),
+               ynew_.data());
     if (!core_.newton().solve(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_))
       return Outcome::newton_failed;
 
@@ -198,7 +213,7 @@ class Ode15s final : public NewtonStepper {
     }
 
     // Accepted: update the differences to the new point.
-    at_order(k_, [&](auto k) { update<k()>(n_, d_.data(), dif_.data()); });
+    update_at(k_, n_, d_.data(), dif_.data());
     t_old_ = t_;
     t_ = at.t_new;
     y_.swap(ynew_);  // ynew_ is the next attempt's to fill
@@ -293,7 +308,7 @@ class Ode15s final : public NewtonStepper {
         for (int l = 0; l < k_; ++l) s += R[i][l] * U[l][j];
         RU[i][j] = s;
       }
-    at_order(k_, [&](auto k) { rescale_by<k()>(n_, RU, dif_.data()); });
+    rescale_at(k_, n_, RU, dif_.data());
     h_dif_ = h_;
     steps_at_h_ = 0;
   }
