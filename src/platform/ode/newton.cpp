@@ -91,9 +91,13 @@ bool Newton::solve(double t, const Vec& a, double hc, const IterationMatrix& M, 
 
 bool Newton::solve_staggered(double t, const Vec& a, double hc, const IterationMatrix& M,
                              const Vec& yref, Vec& y, Vec& fy) {
+  return solve_first(t, a, hc, M, yref, y, fy) && solve_later(t, a, hc, y, fy);
+}
+
+bool Newton::solve_first(double t, const Vec& a, double hc, const IterationMatrix& M,
+                         const Vec& yref, Vec& y, Vec& fy) {
   const Options& o = ctx_.options();
-  const Eigen::Index n = y.size(), first = Eigen::Index(ctx_.block_n()), later = n - first;
-  // The first block.
+  const Eigen::Index first = Eigen::Index(ctx_.block_n());
   bool converged = false;
   double last = 0.0;
   for (int it = 0; it < kMaxIterations && !converged; ++it) {
@@ -107,18 +111,21 @@ bool Newton::solve_staggered(double t, const Vec& a, double hc, const IterationM
     converged = v == Verdict::done;
     last = nrm;
   }
-  if (!converged) return false;
-  // The later blocks, linear: s = a + hc (J s + b) at the first block's solution, solved from
-  // their guess s0 for the correction: (I - hc J) (s - s0) = a + hc (J s0 + b) - s0.
+  if (converged) fy.head(first) = (y.head(first) - a.head(first)) / hc;
+  return converged;
+}
+
+bool Newton::solve_later(double t, const Vec& a, double hc, Vec& y, Vec& fy) {
+  const Eigen::Index n = y.size(), first = Eigen::Index(ctx_.block_n()), later = n - first;
+  // Linear: s = a + hc (J s + b) at the first block's solution, solved from the guess s0 for
+  // the correction: (I - hc J) (s - s0) = a + hc (J s0 + b) - s0.
   ctx_.linearise(t, y.data(), J_);
   if (!exact_.factor(hc, J_)) return false;
   ctx_.apply(y.data() + first, fy.data() + first);
   resid_later_ = a.tail(later) + hc * fy.tail(later) - y.tail(later);
   exact_.solve(resid_later_, del_later_);
   y.tail(later) += del_later_;
-  // The first block's derivative as the iteration alone gives it; the later blocks' by a
-  // product with 1 / hc (a division per value would cost more than their solve's last pass).
-  fy.head(first) = (y.head(first) - a.head(first)) / hc;
+  // By a product with 1 / hc: a division per value would cost more than the solve's last pass.
   fy.tail(later) = (y.tail(later) - a.tail(later)) * (1.0 / hc);
   return true;
 }

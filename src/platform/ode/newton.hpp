@@ -38,6 +38,13 @@ class Newton {
   bool solve(double t, const Vec& a, double hc, const IterationMatrix& M, const Vec& yref, Vec& y,
              Vec& fy);
 
+  // Staggered (Context::staggered()), solve() in its two halves, for a method that tests the
+  // first block's error before it solves the later blocks: the first block of y and fy, then
+  // the later blocks at the first block's solution in y.
+  bool solve_first(double t, const Vec& a, double hc, const IterationMatrix& M, const Vec& yref,
+                   Vec& y, Vec& fy);
+  bool solve_later(double t, const Vec& a, double hc, Vec& y, Vec& fy);
+
  private:
   enum class Verdict { more, done, failed };
   // After correction `it` (0-based) of norm `nrm`, `last` the norm of the one before: done,

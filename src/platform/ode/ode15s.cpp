@@ -202,13 +202,28 @@ class Ode15s final : public NewtonStepper {
     // Predictor: the sum of the differences; psi gathers the history in the corrector.
     predict_at(k_, n_, y_.data(), dif_.data(), kNdf.alpha[k_ - 1], pred_.data(), a_.data(),
                ynew_.data());
-    if (!core_.newton().solve(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_))
+    Newton& newton = core_.newton();
+    if (ctx_.staggered()) {
+      // The states first: when their error alone fails the test, the attempt is rejected
+      // before the sensitivities are solved.
+      if (!newton.solve_first(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_))
+        return Outcome::newton_failed;
+      const Eigen::Index m = Eigen::Index(ctx_.block_n());
+      d_.head(m) = ynew_.head(m) - pred_.head(m);
+      const double err = kNdf.err[k_ - 1] * first_norm(d_, ynew_);
+      if (err > 1.0) {
+        rejected(err, at.hmin, m);
+        return Outcome::rejected;
+      }
+      if (!newton.solve_later(at.t_new, a_, hc, ynew_, fnew_)) return Outcome::newton_failed;
+    } else if (!newton.solve(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_)) {
       return Outcome::newton_failed;
+    }
 
     d_ = ynew_ - pred_;
     const double err = kNdf.err[k_ - 1] * test_norm(ctx_, d_, y_, ynew_);
     if (err > 1.0) {
-      rejected(err, at.hmin);
+      rejected(err, at.hmin, n_);
       return Outcome::rejected;
     }
 
@@ -223,11 +238,19 @@ class Ode15s final : public NewtonStepper {
     return Outcome::accepted;
   }
 
-  // The error test failed with scaled error `err`: the size and order of the next attempt.
+  // The norm of the first block of x against y_ and ynew (a state in blocks).
+  double first_norm(const Vec& x, const Vec& ynew) const {
+    const Eigen::Index m = Eigen::Index(ctx_.block_n());
+    const Options& o = ctx_.options();
+    return error_norm(x.head(m), y_.head(m), ynew.head(m), o.RelTol, o.AbsTol);
+  }
+
+  // The error test failed with scaled error `err` of the leading `tested` components (all,
+  // or the first block when it failed alone): the size and order of the next attempt.
   // The first failure takes the better of the same order and the one below; later ones
   // halve the step, and from the third failure in a row on the order is 1: the differences
   // of the higher orders no longer describe the solution.
-  void rejected(double err, double hmin) {
+  void rejected(double err, double hmin, Eigen::Index tested) {
     failed_attempt(ctx_, t_, h_, hmin, step_below_minimum);
     ++failures_;
     if (failures_ > 1) {
@@ -238,8 +261,9 @@ class Ode15s final : public NewtonStepper {
     double hopt =
         h_ * std::max(kSmallestCut, std::pow(kSafeSame * std::pow(err, 1.0 / (k_ + 1)), -1.0));
     if (k_ > 1 && ctx_.held_order() == 0) {
-      work_ = dif_.col(k_ - 1) + d_;
-      const double errkm1 = kNdf.err[k_ - 2] * test_norm(ctx_, work_, y_, ynew_);
+      work_.head(tested) = dif_.col(k_ - 1).head(tested) + d_.head(tested);
+      const double errkm1 = kNdf.err[k_ - 2] * (tested == n_ ? test_norm(ctx_, work_, y_, ynew_)
+                                                             : first_norm(work_, ynew_));
       const double hkm1 =
           h_ * std::max(kSmallestCut, std::pow(kSafeLower * std::pow(errkm1, 1.0 / k_), -1.0));
       if (hkm1 > hopt) {
