@@ -124,9 +124,17 @@ bool Newton::solve_later(double t, const Vec& a, double hc, Vec& y, Vec& fy) {
   ctx_.apply(y.data() + first, fy.data() + first);
   resid_later_ = a.tail(later) + hc * fy.tail(later) - y.tail(later);
   exact_.solve(resid_later_, del_later_);
-  y.tail(later) += del_later_;
-  // By a product with 1 / hc: a division per value would cost more than the solve's last pass.
-  fy.tail(later) = (y.tail(later) - a.tail(later)) * (1.0 / hc);
+  // The solution and its derivative in one pass, the derivative by a product with 1 / hc (a
+  // division per value would cost more than the solve's last pass).
+  const double inverse = 1.0 / hc;
+  double* __restrict s = y.data() + first;
+  double* __restrict ds = fy.data() + first;
+  const double* __restrict del = del_later_.data();
+  const double* __restrict base = a.data() + first;
+  for (Eigen::Index i = 0; i < later; ++i) {
+    s[i] += del[i];
+    ds[i] = (s[i] - base[i]) * inverse;
+  }
   return true;
 }
 
