@@ -54,8 +54,9 @@ constexpr Ndf kNdf = make_ndf();
 // The predictor (the sum of the differences) into pred and ynew, and a = pred - psi / alpha
 // with psi the history the corrector gathers, sum gamma_j dif_j.
 template <int K>
-void predict(Eigen::Index n, const double* __restrict y, const double* __restrict dif, double alpha,
-             double* __restrict pred, double* __restrict a, double* __restrict ynew) {
+PEXA_INLINE void predict(Eigen::Index n, const double* __restrict y, const double* __restrict dif,
+                         double alpha, double* __restrict pred, double* __restrict a,
+                         double* __restrict ynew) {
   for (Eigen::Index i = 0; i < n; ++i) {
     double p = y[i];
     double psi = 0.0;
@@ -73,7 +74,7 @@ void predict(Eigen::Index n, const double* __restrict y, const double* __restric
 // The differences moved to a new point whose correction is d: dif_(K+1) = d - dif_K,
 // dif_K = d, then dif_j += dif_(j+1) downwards.
 template <int K>
-void update(Eigen::Index n, const double* __restrict d, double* __restrict dif) {
+PEXA_INLINE void update(Eigen::Index n, const double* __restrict d, double* __restrict dif) {
   for (Eigen::Index i = 0; i < n; ++i) {
     double next = d[i] - dif[i + K * n];
     dif[i + (K + 1) * n] = next;
@@ -88,8 +89,8 @@ void update(Eigen::Index n, const double* __restrict d, double* __restrict dif) 
 
 // The differences for another step: dif_j <- sum_i RU[i][j] dif_i.
 template <int K>
-void rescale_by(Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
-                double* __restrict dif) {
+PEXA_INLINE void rescale_by(Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
+                            double* __restrict dif) {
   for (Eigen::Index r = 0; r < n; ++r) {
     double old[K];
     for (int i = 0; i < K; ++i) old[i] = dif[r + i * n];
@@ -103,7 +104,7 @@ void rescale_by(Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
 
 // f(std::integral_constant<int, k>{}) for the order k, 1 to 5.
 template <class F>
-void at_order(int k, F&& f) {
+PEXA_INLINE void at_order(int k, F&& f) {
   switch (k) {
     case 1:
       return f(std::integral_constant<int, 1>{});
@@ -118,7 +119,8 @@ void at_order(int k, F&& f) {
   }
 }
 
-// The three passes at the order k, each compiled for AVX2 too (PEXA_AVX2_CLONES).
+// The three passes at the order k, each compiled for AVX2 too (PEXA_AVX2_CLONES), with the
+// kernels above inlined into each clone.
 PEXA_AVX2_CLONES
 void predict_at(int k, Eigen::Index n, const double* y, const double* dif, double alpha,
                 double* pred, double* a, double* ynew) {
