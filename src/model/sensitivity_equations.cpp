@@ -110,7 +110,7 @@ void SensitivityEquations::rhs(RunState& rs, double t, const double* Y, double* 
   const ModelTerms<double> terms = model_terms(Y, rs.P.data(), rs.LD_VAL[0], &parts);
   derivatives(terms, dY);
   if (quantities_.empty()) return;
-  take(terms, parts, rs, t);
+  take(terms, parts, rs, t, forcing_.data());
   apply(Y + n, dY + n);
 }
 
@@ -119,17 +119,18 @@ void SensitivityEquations::states(RunState& rs, double t, const double* y, doubl
   derivatives(model_terms(y, rs.P.data(), rs.LD_VAL[0]), dydt);
 }
 
-void SensitivityEquations::linearise(RunState& rs, double t, const double* y, double* J) {
+void SensitivityEquations::linearise(RunState& rs, double t, const double* y, double* J,
+                                     double* forcing) {
   refresh_model_inputs(rs, t, n);
   RegulationParts<double> parts;
   const ModelTerms<double> terms = model_terms(y, rs.P.data(), rs.LD_VAL[0], &parts);
-  take(terms, parts, rs, t);
+  take(terms, parts, rs, t, forcing);
   std::copy(J_.begin(), J_.end(), J);
 }
 
 void SensitivityEquations::take(const ModelTerms<double>& terms,
-                                const RegulationParts<double>& parts, const RunState& rs,
-                                double t) {
+                                const RegulationParts<double>& parts, const RunState& rs, double t,
+                                double* forcing) {
   const double light = rs.LD_VAL[0];
   jacobian(terms, parts, rs.P.data(), light, J_.data());
   // inf * 0 and NaN * 0 are NaN: the sum is 0 exactly when every entry is finite.
@@ -139,7 +140,7 @@ void SensitivityEquations::take(const ModelTerms<double>& terms,
     poison += values_[k] * 0.0;
   }
   finite_ = poison == 0.0;
-  std::fill(forcing_.begin(), forcing_.end(), 0.0);
+  std::fill(forcing, forcing + n * quantities_.size(), 0.0);
   for (std::size_t q = 0; q < quantities_.size(); ++q) {
     const SensitivityQuantity& quantity = quantities_[q];
     if (quantity.kind != SensitivityQuantity::Kind::param ||
@@ -147,8 +148,7 @@ void SensitivityEquations::take(const ModelTerms<double>& terms,
       continue;
     const double c = quantity.scale * param_slope(rs, t, quantity.number);
     if (c != 0.0)
-      add_parameter_column(terms, parts, rs.P.data(), light, quantity.number, c,
-                           forcing_.data() + q * n);
+      add_parameter_column(terms, parts, rs.P.data(), light, quantity.number, c, forcing + q * n);
   }
 }
 

@@ -41,19 +41,16 @@ class SensitivityEquations {
 
   // dY at (t, Y), Y of size() values: dydt as equations() gives it (bit for bit), then the
   // sensitivities' derivatives. Refreshes the inputs in force at t as equations() does, with
-  // its errors; leaves rs.OUTPUT alone. Allocates nothing. The same as states(), then
-  // linearise() and apply() at the same point.
+  // its errors; leaves rs.OUTPUT alone. Allocates nothing.
   void rhs(RunState& rs, double t, const double* Y, double* dY);
 
-  // The parts of rhs() for a method that solves the states first and the sensitivities at
-  // their solution (linear in them). states(): dydt at (t, y), the 13 states alone, as rhs()
-  // gives it. linearise(): takes the point (t, y): J there (also written to `J`, column-major
-  // 13 x 13) and every quantity's forcing.
-  // apply(): dS = J S + forcing at the point taken last, S and dS the sensitivities
-  // (quantities() blocks of 13).
+  // The equations in two parts, for a method that solves the states first and then the
+  // sensitivities at their solution (linear in them): states(), dydt at (t, y) of the 13
+  // states alone, as rhs() gives it; linearise(), J at (t, y) into `J` (column-major 13 x 13)
+  // and every quantity's forcing there into `forcing` (13 values a quantity), so that
+  // s' = J s + forcing. Both refresh the inputs at t and allocate nothing.
   void states(RunState& rs, double t, const double* y, double* dydt);
-  void linearise(RunState& rs, double t, const double* y, double* J);
-  void apply(const double* S, double* dS);
+  void linearise(RunState& rs, double t, const double* y, double* J, double* forcing);
 
   // The sensitivities of the run's output operations (rs.OPREQUIRED) at (t, Y), unscaled:
   // out[c * quantities() + q] = d(output c)/d(quantity q); 0 for an operation that is not
@@ -74,9 +71,12 @@ class SensitivityEquations {
   template <int W>
   void set_params(Chunk<W>& c, const RunState& rs, double t) const;
 
-  // J and the forcing at the point of `terms` and `parts` (with the inputs in force at t).
+  // dS = J S + forcing_ at the point taken last, S and dS the sensitivities.
+  void apply(const double* S, double* dS);
+  // J and the forcing (into `forcing`) at the point of `terms` and `parts` (with the inputs in
+  // force at t).
   void take(const ModelTerms<double>& terms, const RegulationParts<double>& parts,
-            const RunState& rs, double t);
+            const RunState& rs, double t, double* forcing);
 
   std::vector<SensitivityQuantity> quantities_;
   std::array<double, kNumStates * kNumStates> J_{};

@@ -114,10 +114,9 @@ SegmentRun integrate_with_sensitivities(RunState& rs, ode::Method method, const 
   problem.linear.first = [&rs, &eq](double t, const double* y, double* dydt) {
     eq.states(rs, t, y, dydt);
   };
-  problem.linear.linearise = [&rs, &eq](double t, const double* y, ode::Mat& J) {
-    eq.linearise(rs, t, y, J.data());
+  problem.linear.linearise = [&rs, &eq](double t, const double* y, ode::Mat& J, double* b) {
+    eq.linearise(rs, t, y, J.data(), b);
   };
-  problem.linear.apply = [&eq](const double* S, double* dS) { eq.apply(S, dS); };
   ode::Options opt = segment_options(rs, method, set);
   opt.Blocks = static_cast<int>(1 + eq.quantities());
   opt.ErrorTestAllBlocks = rs.sensitivity_error_control;

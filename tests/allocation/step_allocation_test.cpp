@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <memory>
 
 #include "platform/ode/ode.hpp"
 
@@ -43,10 +42,6 @@ TEST(StepAllocation, NoMethodAllocatesPerStep) {
   };
   // With the sensitivity to mu in a second block, linear in itself (the staggered corrector
   // of the implicit methods).
-  struct Point {
-    double y0 = 0, y1 = 0;
-  };
-  auto point = std::make_shared<Point>();
   Problem blocks = with_jac;
   blocks.f = [](double, const Vec& y, Vec& d) {
     d[0] = y[1];
@@ -59,14 +54,10 @@ TEST(StepAllocation, NoMethodAllocatesPerStep) {
     d[0] = y[1];
     d[1] = 10.0 * ((1 - y[0] * y[0]) * y[1]) - y[0];
   };
-  blocks.linear.linearise = [point](double, const double* y, Mat& J) {
-    *point = {y[0], y[1]};
+  blocks.linear.linearise = [](double, const double* y, Mat& J, double* b) {
     J << 0, 1, -20.0 * y[0] * y[1] - 1, 10.0 * (1 - y[0] * y[0]);
-  };
-  blocks.linear.apply = [point](const double* s, double* d) {
-    const double y0 = point->y0, y1 = point->y1;
-    d[0] = s[1];
-    d[1] = (-20.0 * y0 * y1 - 1) * s[0] + 10.0 * (1 - y0 * y0) * s[1] + (1 - y0 * y0) * y1;
+    b[0] = 0.0;
+    b[1] = (1 - y[0] * y[0]) * y[1];
   };
   for (const MethodInfo& info : kMethods) {
     const Method m = info.method;

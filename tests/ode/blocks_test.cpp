@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,29 +66,18 @@ Problem linear_problem() {
 // The same with the sensitivities declared linear in themselves (Problem::linear: the implicit
 // methods' staggered corrector).
 Problem staggered_problem() {
-  struct Point {
-    double t = 0, y0 = 0, y1 = 0;
-  };
-  auto at = std::make_shared<Point>();
   Problem p = linear_problem();
   p.linear.first = [](double t, const double* y, double* dy) {
     const double r = rate(t);
     dy[0] = -r * y[0] + y[1];
     dy[1] = -y[0] - r * y[1];
   };
-  p.linear.linearise = [at](double t, const double* y, Mat& J) {
-    *at = {t, y[0], y[1]};
+  p.linear.linearise = [](double t, const double* y, Mat& J, double* b) {
     const double r = rate(t);
     J << -r, 1, -1, -r;
-  };
-  p.linear.apply = [at](const double* S, double* dS) {
-    const double r = rate(at->t);
-    for (int b = 0; b < 2; ++b) {
-      dS[2 * b] = -r * S[2 * b] + S[2 * b + 1];
-      dS[2 * b + 1] = -S[2 * b] - r * S[2 * b + 1];
-    }
-    dS[0] -= (r / kRate) * at->y0;
-    dS[1] -= (r / kRate) * at->y1;
+    b[0] = -(r / kRate) * y[0];
+    b[1] = -(r / kRate) * y[1];
+    b[2] = b[3] = 0.0;
   };
   return p;
 }

@@ -61,21 +61,19 @@ class Context {
   }
   bool has_jacobian() const { return static_cast<bool>(problem_.jac); }
   // A state in blocks whose later blocks are linear in themselves (Problem::linear): the
-  // first block's f, the later blocks' linearisation at a point of the first and their
-  // right-hand side there (LinearBlocks). Same end-of-segment rule as f; the first two count
-  // as evaluations of f.
+  // first block's f, and the later blocks' equations at a point of the first (LinearBlocks).
+  // Same end-of-segment rule as f; both count as evaluations of f.
   bool staggered() const { return options_.Blocks > 1 && static_cast<bool>(problem_.linear); }
   void f_first(double t, const double* y, double* dydt) {
     if (t == bound_) t = std::nextafter(bound_, start_);
     ++stats_.nfev;
     problem_.linear.first(t, y, dydt);
   }
-  void linearise(double t, const double* y, Mat& J) {
+  void linearise(double t, const double* y, Mat& J, double* b) {
     if (t == bound_) t = std::nextafter(bound_, start_);
     ++stats_.nfev;
-    problem_.linear.linearise(t, y, J);
+    problem_.linear.linearise(t, y, J, b);
   }
-  void apply(const double* S, double* dS) { problem_.linear.apply(S, dS); }
   // The exact Jacobian; only when has_jacobian(). Same end-of-segment rule as f.
   void jac(double t, const Vec& y, Mat& J) {
     if (t == bound_) t = std::nextafter(bound_, start_);

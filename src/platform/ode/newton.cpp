@@ -29,8 +29,8 @@ Newton::Newton(Context& ctx, Eigen::Index n)
     const Eigen::Index first = Eigen::Index(ctx.block_n());
     resid_first_.resize(first);
     del_first_.resize(first);
-    resid_later_.resize(n - first);
-    del_later_.resize(n - first);
+    rhs_later_.resize(n - first);
+    s_later_.resize(n - first);
     J_.resize(first, first);
   }
 }
@@ -117,23 +117,21 @@ bool Newton::solve_first(double t, const Vec& a, double hc, const IterationMatri
 
 bool Newton::solve_later(double t, const Vec& a, double hc, Vec& y, Vec& fy) {
   const Eigen::Index n = y.size(), first = Eigen::Index(ctx_.block_n()), later = n - first;
-  // Linear: s = a + hc (J s + b) at the first block's solution, solved from the guess s0 for
-  // the correction: (I - hc J) (s - s0) = a + hc (J s0 + b) - s0.
-  ctx_.linearise(t, y.data(), J_);
+  // Linear: (I - hc J) s = a + hc b at the first block's solution, solved at once.
+  ctx_.linearise(t, y.data(), J_, rhs_later_.data());
   if (!exact_.factor(hc, J_)) return false;
-  ctx_.apply(y.data() + first, fy.data() + first);
-  resid_later_ = a.tail(later) + hc * fy.tail(later) - y.tail(later);
-  exact_.solve(resid_later_, del_later_);
+  rhs_later_ = a.tail(later) + hc * rhs_later_;
+  exact_.solve(rhs_later_, s_later_);
   // The solution and its derivative in one pass, the derivative by a product with 1 / hc (a
   // division per value would cost more than the solve's last pass).
   const double inverse = 1.0 / hc;
   double* __restrict s = y.data() + first;
   double* __restrict ds = fy.data() + first;
-  const double* __restrict del = del_later_.data();
+  const double* __restrict solved = s_later_.data();
   const double* __restrict base = a.data() + first;
   for (Eigen::Index i = 0; i < later; ++i) {
-    s[i] += del[i];
-    ds[i] = (s[i] - base[i]) * inverse;
+    s[i] = solved[i];
+    ds[i] = (solved[i] - base[i]) * inverse;
   }
   return true;
 }

@@ -11,8 +11,8 @@
 //
 // A state in blocks whose later blocks are linear (Context::staggered()) is solved staggered:
 // the first block alone by the iteration above, then the later blocks, linear in themselves,
-// at its solution: I - hc J with the Jacobian there, factored, gives them in one solve, exact
-// for the discrete equations (no iteration, so no tolerance of their own).
+// at its solution: (I - hc J) s = a + hc b with J and b there, factored and solved at once,
+// exact for the discrete equations (no iteration, so no tolerance of their own).
 
 #include "platform/ode/context.hpp"
 #include "platform/ode/iteration_matrix.hpp"
@@ -60,7 +60,7 @@ class Newton {
   double rate_ = -1.0;  // the last observed contraction rate; negative when unknown
   // Staggered: the first block's and the later blocks' work vectors, the Jacobian at the first
   // block's solution and the factors of I - hc J with it.
-  Vec resid_first_, del_first_, resid_later_, del_later_;
+  Vec resid_first_, del_first_, rhs_later_, s_later_;
   Mat J_;
   IterationMatrix exact_;
 };

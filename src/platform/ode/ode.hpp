@@ -85,13 +85,11 @@ using OutputFn = std::function<void(double t, const Vec& y, OutputEvent event)>;
 struct LinearBlocks {
   // dydt = f(t, y) over the first block's values alone.
   std::function<void(double t, const double* y, double* dydt)> first;
-  // Takes the point (t, y) of the first block for apply(), and writes J there into `J`
-  // (the first block's size square).
-  std::function<void(double t, const double* y, Mat& J)> linearise;
-  // dS = J S + b at the point taken last, S and dS the later blocks' values.
-  std::function<void(const double* S, double* dS)> apply;
+  // The later blocks' equations at the point (t, y) of the first block: J there into `J` (the
+  // first block's size square), and b there into `b` (the later blocks' length).
+  std::function<void(double t, const double* y, Mat& J, double* b)> linearise;
 
-  explicit operator bool() const { return first && linearise && apply; }
+  explicit operator bool() const { return first && linearise; }
 };
 
 struct Problem {
