@@ -7,10 +7,16 @@
 // so the same bits: wider registers, fewer instructions. For the loops over many components
 // that the compiler vectorises by itself.
 
+//
+// PEXA_IVDEP before a loop tells the compiler that its iterations carry no dependence through
+// memory (no check of overlaps at run time, no second loop for them).
+
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define PEXA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #define PEXA_INLINE [[gnu::always_inline]] inline
+#define PEXA_IVDEP _Pragma("GCC ivdep")
 #else
 #define PEXA_AVX2_CLONES
 #define PEXA_INLINE inline
+#define PEXA_IVDEP
 #endif

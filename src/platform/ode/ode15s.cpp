@@ -75,6 +75,8 @@ PEXA_INLINE void predict(Eigen::Index n, const double* __restrict y, const doubl
 // dif_K = d, then dif_j += dif_(j+1) downwards.
 template <int K>
 PEXA_INLINE void update(Eigen::Index n, const double* __restrict d, double* __restrict dif) {
+  // A component's differences lie n apart, so no two iterations meet (here and below).
+  PEXA_IVDEP
   for (Eigen::Index i = 0; i < n; ++i) {
     double next = d[i] - dif[i + K * n];
     dif[i + (K + 1) * n] = next;
@@ -91,6 +93,7 @@ PEXA_INLINE void update(Eigen::Index n, const double* __restrict d, double* __re
 template <int K>
 PEXA_INLINE void rescale_by(Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
                             double* __restrict dif) {
+  PEXA_IVDEP
   for (Eigen::Index r = 0; r < n; ++r) {
     double old[K];
     for (int i = 0; i < K; ++i) old[i] = dif[r + i * n];
