@@ -115,12 +115,15 @@ void solve_side_by_side(const double* a, const Eigen::Index* swap, Eigen::Index 
     if (p != k)
       for (Eigen::Index b = 0; b < blocks; ++b) std::swap(w[k * blocks + b], w[p * blocks + b]);
   }
+  // Rows i and k of the work (i != k) do not overlap: the loops over the blocks need no check
+  // of overlaps at run time.
   for (Eigen::Index k = 0; k < n; ++k) {  // L, unit diagonal
     const double* col = a + k * n;
     const double* wk = w + k * blocks;
     for (Eigen::Index i = k + 1; i < n; ++i) {
       const double l = col[i];
       double* wi = w + i * blocks;
+      PEXA_IVDEP
       for (Eigen::Index b = 0; b < blocks; ++b) wi[b] -= l * wk[b];
     }
   }
@@ -132,6 +135,7 @@ void solve_side_by_side(const double* a, const Eigen::Index* swap, Eigen::Index 
     for (Eigen::Index i = 0; i < k; ++i) {
       const double u = col[i];
       double* wi = w + i * blocks;
+      PEXA_IVDEP
       for (Eigen::Index b = 0; b < blocks; ++b) wi[b] -= u * wk[b];
     }
   }
