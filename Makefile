@@ -30,6 +30,7 @@ bench: deps
 	$(BUILD)/pexa_bench
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_overhead.py
 	$(BUILD)/pexa_ensemble_bench
+	$(BUILD)/pexa_ensemble_paths_bench
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/ensemble/dask_bench.py
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/study_bench.py $(BUILD)/pexa_01
 	PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/fit_bench.py

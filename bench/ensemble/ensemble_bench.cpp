@@ -26,6 +26,7 @@
 #include "pexa/run_folder.hpp"
 #include "pexa/simulate.hpp"
 #include "platform/host/processors.hpp"
+#include "scan.hpp"
 
 extern char** environ;
 
@@ -40,20 +41,8 @@ double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-std::vector<pexa::Variation> scan(const pexa::RunInputs& base, std::size_t runs) {
-  std::vector<pexa::Variation> v(runs);
-  const double p50 = base.params.at(49);
-  for (std::size_t k = 0; k < runs; ++k)
-    v[k].params = {{50, p50 * (0.5 + 1.5 * double(k) / double(runs > 1 ? runs - 1 : 1))}};
-  return v;
-}
-
-// The process's processor time so far, in seconds.
-double process_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
+using bench::process_cpu_seconds;
+using bench::scan;
 
 // Wall time and the process's processor time of one batch, in seconds; keep() keeps the
 // least of each over the rounds.

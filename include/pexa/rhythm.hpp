@@ -101,7 +101,7 @@ class RhythmWorkspace {
 
  private:
   friend class RhythmAnalysis;
-  std::vector<double> t_, y_, base_, peak_times_, peak_depths_, gaps_, squares_;
+  std::vector<double> t_, y_, column_, base_, peak_times_, peak_depths_, gaps_, squares_;
   std::vector<std::size_t> turns_, stack_;
   struct Extremum {
     std::size_t index;

@@ -213,18 +213,13 @@ RhythmTimeline rhythm_timeline(SeriesView time, RhythmWindow window) {
 }
 
 // Every row a point of its own (distinct times, no two values in a row equal, all finite):
-// the points are the rows themselves, their times read where they stand, and a column read
-// in one tight pass; the values of a strided column are gathered into the workspace on the
-// way. False, with nothing kept, for a column that is not so.
+// the points are the rows themselves, their times and values read where they stand, and a
+// contiguous column read in one tight pass. False, with nothing kept, for a column that is
+// not so.
 bool RhythmAnalysis::read_clean(const RhythmTimeline& line, SeriesView values,
                                 const WindowRange* known, WindowRange& range) {
-  const std::size_t n = line.time.size(), vs = values.stride();
-  const double* v = values.data();
-  if (vs != 1) {  // gathered into the workspace first
-    double* const copy = ws_.y_.data();
-    for (std::size_t i = 0; i < n; ++i) copy[i] = v[i * vs];
-    v = copy;
-  }
+  const std::size_t n = line.time.size();
+  const double* v = values.data();  // contiguous: summarise() gathers a strided column
   std::size_t turns = 0;
   if (!clean_turns(v, n, ws_.turns_.data(), turns)) return false;
   if (known)
@@ -440,6 +435,23 @@ RhythmSummary RhythmAnalysis::summarise(const RhythmTimeline& timeline, SeriesVi
   check_length("the series", values.size(), time.size());
   if (!light.empty()) check_length("the light", light.size(), time.size());
   RhythmSummary r;
+  // A column of a table, where the times are distinct: gathered first, so that it is read as
+  // a contiguous one.
+  if (timeline.distinct && values.stride() != 1) {
+    const std::size_t n = values.size(), stride = values.stride();
+    ws_.column_.resize(n);
+    const double* from = values.data();
+    double* to = ws_.column_.data();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4, from += 4 * stride) {
+      to[i] = from[0];
+      to[i + 1] = from[stride];
+      to[i + 2] = from[2 * stride];
+      to[i + 3] = from[3 * stride];
+    }
+    for (; i < n; ++i, from += stride) to[i] = *from;
+    values = SeriesView(ws_.column_);
+  }
   // Distinct times and finite values in the window: the range tells a column without a rhythm
   // to look for (too few rows, a constant) before the column is read.
   WindowRange early;

@@ -1,5 +1,6 @@
 #pragma once
-// The CRC-32 of zip archives (the reflected polynomial 0xEDB88320), eight bytes at a time.
+// The CRC-32 of zip archives (the reflected polynomial 0xEDB88320): 128 bits at a time by
+// carry-less multiplication where the processor has it, else eight bytes at a time.
 
 #include <cstddef>
 #include <cstdint>

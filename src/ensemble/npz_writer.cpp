@@ -55,8 +55,8 @@ void NpzWriter::put_raw(const void* data, std::size_t bytes) {
   written_ += bytes;
 }
 
-void NpzWriter::add_bytes(const std::string& name, const char* descr, const void* data,
-                          std::size_t bytes, const std::vector<std::size_t>& shape) {
+void NpzWriter::begin_entry(const std::string& name, const char* descr, std::size_t bytes,
+                            const std::vector<std::size_t>& shape, const void* data) {
   const std::string pre = npy_preamble(descr, shape);
   const std::string file = name + ".npy";
   const std::uint64_t size = pre.size() + bytes;
@@ -65,7 +65,7 @@ void NpzWriter::add_bytes(const std::string& name, const char* descr, const void
                 "per chunk");
   Entry e;
   e.name = file;
-  e.crc = crc32(crc32(0, pre.data(), pre.size()), data, bytes);
+  e.crc = crc32(0, pre.data(), pre.size());
   e.size = static_cast<std::uint32_t>(size);
   e.offset = static_cast<std::uint32_t>(written_);
   std::string h;
@@ -75,7 +75,8 @@ void NpzWriter::add_bytes(const std::string& name, const char* descr, const void
   le16(h, 0);   // stored
   le16(h, 0);   // time
   le16(h, kDosDate);
-  le32(h, e.crc);
+  if (data) e.crc = crc32(e.crc, data, bytes);
+  le32(h, data ? e.crc : 0);  // else filled in by end_entry()
   le32(h, e.size);
   le32(h, e.size);
   le16(h, static_cast<std::uint32_t>(file.size()));
@@ -83,8 +84,44 @@ void NpzWriter::add_bytes(const std::string& name, const char* descr, const void
   h += file;
   h += pre;
   put_raw(h.data(), h.size());
-  put_raw(data, bytes);
   entries_.push_back(std::move(e));
+  open_left_ = bytes;
+}
+
+void NpzWriter::put_entry(const void* data, std::size_t bytes) {
+  if (bytes > open_left_) throw Error("\"" + path_ + "\": more values than the array's shape");
+  Entry& e = entries_.back();
+  e.crc = crc32(e.crc, data, bytes);
+  put_raw(data, bytes);
+  open_left_ -= bytes;
+}
+
+void NpzWriter::end_entry() {
+  if (open_left_ != 0) throw Error("\"" + path_ + "\": fewer values than the array's shape");
+  std::string crc;
+  le32(crc, entries_.back().crc);
+  out_.overwrite(entries_.back().offset + 14, crc);  // the checksum's place in the header
+}
+
+void NpzWriter::add_bytes(const std::string& name, const char* descr, const void* data,
+                          std::size_t bytes, const std::vector<std::size_t>& shape) {
+  begin_entry(name, descr, bytes, shape, data);
+  put_raw(data, bytes);
+  open_left_ = 0;
+}
+
+void NpzWriter::begin_doubles(const std::string& name, const std::vector<std::size_t>& shape) {
+  std::size_t values = 1;
+  for (std::size_t d : shape) values *= d;
+  begin_entry(name, "<f8", values * sizeof(double), shape, nullptr);
+}
+
+void NpzWriter::put_doubles(std::span<const double> values) {
+  put_entry(values.data(), values.size_bytes());
+}
+
+void NpzWriter::end_doubles() {
+  end_entry();
 }
 
 void NpzWriter::add(const std::string& name, std::span<const double> values,

@@ -22,6 +22,13 @@ class NpzWriter {
   void add(const std::string& name, std::span<const std::int64_t> values,
            const std::vector<std::size_t>& shape);
 
+  // An array of doubles of the given shape written in pieces, straight from where its values
+  // lie: begin_doubles(), then put_doubles() until all `shape`'s values are put, in C order,
+  // then end_doubles(), which fills in the checksum.
+  void begin_doubles(const std::string& name, const std::vector<std::size_t>& shape);
+  void put_doubles(std::span<const double> values);
+  void end_doubles();
+
   // Writes the archive's directory and puts the file in place.
   void commit();
 
@@ -34,12 +41,20 @@ class NpzWriter {
   };
   void add_bytes(const std::string& name, const char* descr, const void* data, std::size_t bytes,
                  const std::vector<std::size_t>& shape);
+  // The local header and the .npy preamble of an entry of `bytes` bytes of values, with the
+  // checksum of `data` when given (the values at hand, put next with put_raw()), else 0,
+  // which end_entry() fills in once put_entry() has put all the values.
+  void begin_entry(const std::string& name, const char* descr, std::size_t bytes,
+                   const std::vector<std::size_t>& shape, const void* data);
+  void put_entry(const void* data, std::size_t bytes);
+  void end_entry();
   void put_raw(const void* data, std::size_t bytes);
 
   std::string path_;
   text::ReplacingFileWriter out_;
   std::vector<Entry> entries_;
   std::uint64_t written_ = 0;
+  std::uint64_t open_left_ = 0;  // bytes of the entry under way still to be put
 };
 
 }  // namespace pexa

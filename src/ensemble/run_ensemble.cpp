@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -98,35 +99,47 @@ EnsembleResults run_ensemble(const RunInputs& base, const std::vector<Variation>
   };
   SimulateOptions run_options = options.simulate;
   if (options.cancel) run_options.cancel = options.cancel;
+  const bool sensitivities =
+      !run_options.sensitivity_params.empty() || !run_options.sensitivity_states.empty();
+  const std::function<bool()> stopping_fn = stopping;
   auto worker = [&] {
     RhythmWorkspace workspace;
-    RunRows rows;
+    RunRows rows(chunks ? RunRows::Layout::rows : RunRows::Layout::columns);
     while (!stopping()) {
       const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= n) break;
+      if (chunks && !chunks->admit(i, stopping_fn)) break;
       EnsembleRun& run = out.runs[i];
-      std::optional<RunResults> results;
+      // The run's rows for its chunk: a summarised run leaves them in `rows`; a run with
+      // sensitivities has its result tables.
+      std::optional<Trajectory> kept;
       try {
         const RunInputs inputs = apply_variation(base, variations[i]);
-        if (chunks || !run_options.sensitivity_params.empty() ||
-            !run_options.sensitivity_states.empty()) {
-          results = simulate(inputs, tmax, run_options);
-          run = reduce_run(*results, options.days, workspace);
+        if (sensitivities) {
+          RunResults results = simulate(inputs, tmax, run_options);
+          run = reduce_run(results, options.days, workspace);
+          if (chunks)
+            kept = Trajectory{results.time.size(), results.data.cols(),
+                              RowValues(results.time.begin(), results.time.end()),
+                              RowValues(results.data.data().begin(), results.data.data().end())};
         } else {
           run = summarised_run(inputs, tmax, options.days, run_options.cancel, rows, workspace);
+          if (chunks) kept = rows.take({});
         }
       } catch (const Interrupted&) {
         continue;  // cancelled under way: not run, and the cancel stops this worker
       } catch (const std::exception& e) {
-        results.reset();
+        kept.reset();
         run = failed_run(e.what());
       } catch (...) {
-        results.reset();
+        kept.reset();
         run = failed_run("the run failed with an error that carries no message");
       }
       if (chunks) {
         try {
-          chunks->finish(i, results ? &*results : nullptr);
+          const bool handed = kept.has_value();
+          Trajectory room = chunks->finish(i, std::move(kept));
+          if (handed) rows.take(std::move(room));
         } catch (...) {
           whole_error.keep(std::current_exception());
           stop.store(true, std::memory_order_relaxed);

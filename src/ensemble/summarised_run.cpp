@@ -20,20 +20,23 @@ EnsembleRun summarised_run(const RunInputs& inputs, double tmax, int days,
     rs.seed_source = seed_in_memory(inputs);
     simulate_on(rs, inputs, tmax, tmax_text(tmax), runSolver, &rows);
   });
-  if (!rows.opened()) return reduce_run(take_results(rs), days, workspace);
+  if (!rows.opened()) {
+    const RunResults results = take_results(rs);
+    rows.fill(results);
+    return reduce_run(results, days, workspace);
+  }
 
   EnsembleRun run;
   run.status = RunStatus::done;
   run.message = rs.outcome;
   run.rows = rows.rows();
-  if (run.rows > 0) {
-    run.final_time = rows.time().back();
-    run.final_row.reserve(rows.columns());
-    for (std::size_t c = 0; c < rows.columns(); ++c) run.final_row.push_back(rows.column(c).back());
-  }
   std::vector<SeriesView> columns;
   columns.reserve(rows.columns());
-  for (std::size_t c = 0; c < rows.columns(); ++c) columns.emplace_back(rows.column(c));
+  for (std::size_t c = 0; c < rows.columns(); ++c) columns.push_back(rows.column(c));
+  if (run.rows > 0) {
+    run.final_time = rows.time().back();
+    for (const SeriesView& c : columns) run.final_row.push_back(c[run.rows - 1]);
+  }
   run.rhythm =
       summarise_columns(rows.time(), columns, rs.OPREQUIRED, rows.light(), days, workspace);
   run.stats = rs.stats;

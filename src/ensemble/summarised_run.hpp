@@ -14,8 +14,8 @@
 namespace pexa {
 
 // Throws pexa::Error with simulate()'s message when the run fails (pexa::Interrupted when
-// `cancel`, which may be null, is set). `rows` keeps the run's rows (none when the
-// limit-cycle search ran). For runs without sensitivities.
+// `cancel`, which may be null, is set). `rows` keeps the run's rows (copied from the tables
+// when the limit-cycle search ran). For runs without sensitivities.
 EnsembleRun summarised_run(const RunInputs& inputs, double tmax, int days,
                            const std::atomic<bool>* cancel, RunRows& rows,
                            RhythmWorkspace& workspace);

@@ -1,9 +1,11 @@
 #include "ensemble/trajectory_chunks.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "ensemble/npz_writer.hpp"
 #include "pexa/error.hpp"
@@ -43,12 +45,29 @@ std::string TrajectoryChunks::file_of_chunk(std::size_t chunk) const {
   return (std::filesystem::path(folder_) / name).string();
 }
 
-void TrajectoryChunks::finish(std::size_t i, RunResults* results) {
-  if (results) kept_[i] = Trajectory{std::move(results->time), std::move(results->data)};
+bool TrajectoryChunks::admit(std::size_t i, const std::function<bool()>& stopping) {
+  const std::size_t chunk = i / chunk_runs_;
+  std::unique_lock<std::mutex> hold(lock_);
+  while (chunk >= oldest_ + 2) {
+    if (stopping()) return false;
+    // A stop is not announced here: it is looked for every few milliseconds.
+    moved_.wait_for(hold, std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+Trajectory TrajectoryChunks::finish(std::size_t i, std::optional<Trajectory> rows) {
+  const bool handed = rows.has_value();
+  kept_[i] = std::move(rows);
   finished_[i] = 1;
   const std::size_t chunk = i / chunk_runs_;
   // The release/acquire pair makes every run's slot of the chunk visible to the writer.
   if (remaining_[chunk].fetch_sub(1, std::memory_order_acq_rel) == 1) write_chunk(chunk);
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!handed || spare_.empty()) return {};
+  Trajectory room = std::move(spare_.back());
+  spare_.pop_back();
+  return room;
 }
 
 void TrajectoryChunks::write_incomplete() {
@@ -61,6 +80,15 @@ void TrajectoryChunks::write_incomplete() {
     }
 }
 
+void TrajectoryChunks::written(std::size_t chunk) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    written_[chunk] = 1;
+    while (oldest_ < written_.size() && written_[oldest_]) ++oldest_;
+  }
+  moved_.notify_all();
+}
+
 void TrajectoryChunks::write_chunk(std::size_t chunk) {
   const std::size_t lo = chunk * chunk_runs_, hi = std::min(runs_, lo + chunk_runs_);
   const std::size_t cols = operations_.size();
@@ -69,27 +97,41 @@ void TrajectoryChunks::write_chunk(std::size_t chunk) {
   for (std::size_t i = lo; i < hi; ++i)
     if (finished_[i]) {
       index.push_back(static_cast<std::int64_t>(first_index_ + i));
-      if (kept_[i]) rows += kept_[i]->time.size();
+      if (kept_[i]) rows += kept_[i]->rows;
       offsets.push_back(static_cast<std::int64_t>(rows));
     }
-  std::vector<double> time, data;
-  time.reserve(rows);
-  data.reserve(rows * cols);
-  for (std::size_t i = lo; i < hi; ++i)
-    if (kept_[i]) {
-      time.insert(time.end(), kept_[i]->time.begin(), kept_[i]->time.end());
-      data.insert(data.end(), kept_[i]->data.data().begin(), kept_[i]->data.data().end());
-      kept_[i].reset();
-    }
-  std::vector<std::int64_t> ops(operations_.begin(), operations_.end());
-  NpzWriter out(file_of_chunk(chunk));
-  out.add("operations", ops, {ops.size()});
-  out.add("index", index, {index.size()});
-  out.add("offsets", offsets, {offsets.size()});
-  out.add("time", time, {rows});
-  out.add("data", data, {rows, cols});
-  out.commit();
-  written_[chunk] = 1;
+  // A run is released (its room kept for a next run) once its last rows are out, and every
+  // run of the chunk also when the file cannot be written.
+  const auto release = [&](std::size_t i) {
+    if (!kept_[i]) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    spare_.push_back(std::move(*kept_[i]));
+    kept_[i].reset();
+  };
+  try {
+    std::vector<std::int64_t> ops(operations_.begin(), operations_.end());
+    NpzWriter out(file_of_chunk(chunk));
+    out.add("operations", ops, {ops.size()});
+    out.add("index", index, {index.size()});
+    out.add("offsets", offsets, {offsets.size()});
+    out.begin_doubles("time", {rows});
+    for (std::size_t i = lo; i < hi; ++i)
+      if (kept_[i]) out.put_doubles({kept_[i]->time.data(), kept_[i]->rows});
+    out.end_doubles();
+    out.begin_doubles("data", {rows, cols});
+    for (std::size_t i = lo; i < hi; ++i)
+      if (kept_[i]) {
+        out.put_doubles({kept_[i]->values.data(), kept_[i]->rows * cols});
+        release(i);
+      }
+    out.end_doubles();
+    out.commit();
+  } catch (...) {
+    for (std::size_t i = lo; i < hi; ++i) release(i);
+    written(chunk);
+    throw;
+  }
+  written(chunk);
 }
 
 }  // namespace pexa

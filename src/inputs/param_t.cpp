@@ -114,17 +114,13 @@ void move_to(ParamPerturbationCursor& c, std::size_t target) {
 
 }  // namespace
 
-void param_t(RunState& rs, double t) {
+void param_lookup(RunState& rs, double t) {
   // P starts again from the base values at every call. Only the places that the last call
   // changed can differ from the base, so only those are put back (and an 'a' entry's
   // lengthening undone); a full copy is made, and the cursor built, when P does not hold the
   // base's layout yet.
   const std::vector<double>& base = rs.PARAM_VALS;
   ParamPerturbationCursor& c = rs.param_cursor;
-  // No perturbation at all, and P the base already: nothing to do.
-  if (c.built && c.entries == 0 && rs.PARAM_PET.empty() && rs.P_from_base == base.data() &&
-      rs.P.size() == base.size() && c.touched.empty())
-    return;
   if (rs.P.size() < base.size() || rs.P_from_base != base.data() || !c.built ||
       c.entries != rs.PARAM_PET.size()) {
     rs.P.assign(base.begin(), base.end());

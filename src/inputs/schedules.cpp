@@ -32,7 +32,7 @@ void check_light_schedule(const Table& light, const std::string& what) {
   }
 }
 
-void LD(RunState& rs, double t) {
+void LD_lookup(RunState& rs, double t) {
   if (rs.ld_idx == 0) rs.ld_idx = 1;
   if (rs.HAS_LD <= 0) {
     rs.LD_VAL.clear();
@@ -52,8 +52,7 @@ void LD(RunState& rs, double t) {
   for (std::size_t k = 1; k < cols; ++k) out[k - 1] = row[k];
 }
 
-void check_temperature(const RunState& rs) {
-  if (rs.HAS_TEMP <= 0) return;
+void check_temperature_schedule(const RunState& rs) {
   if (rs.TEMP_DEF.empty()) throw Error("TEMP: Temp.txt holds no numbers");
   if (rs.TEMP_DEF.cols() < 2) throw Error("TEMP: Temp.txt rows hold a time but no temperature");
 }
@@ -64,7 +63,7 @@ void TEMP(RunState& rs, double t) {
     rs.TEMP_VAL.clear();
     return;
   }
-  check_temperature(rs);
+  check_temperature_schedule(rs);
   const std::size_t r = walk_schedule(rs.TEMP_DEF, rs.temp_idx, t);
   rs.TEMP_VAL.resize(1);
   rs.TEMP_VAL[0] = rs.TEMP_DEF.at(r - 1, 1);

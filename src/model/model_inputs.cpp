@@ -23,26 +23,18 @@ namespace {
 
 }  // namespace
 
-void refresh_model_inputs(RunState& rs, double t, std::size_t ny, bool temperature) {
-  LD(rs, t);
-  if (temperature)
-    TEMP(rs, t);
-  else
-    check_temperature(rs);
-  param_t(rs, t);
+void model_inputs_short(const RunState& rs, double t, std::size_t ny) {
   if (ny < kNumStates) {
     throw Error("the model reads " + std::to_string(kNumStates) +
                 " states; the state vector at t = " + std::to_string(t) + " holds " +
                 std::to_string(ny));
   }
   if (rs.P.size() < kNumParams) too_few_params(rs, t);
-  if (rs.LD_VAL.empty()) {
-    if (rs.HAS_LD == 0 && rs.LD_DEF.rows() > 0)
-      throw Error(
-          "the model needs a light schedule: LD.txt holds times but no light values "
-          "(each line: a time, then the light value from that time on)");
-    throw Error("the model needs a light schedule: LD.txt is missing or holds no numbers");
-  }
+  if (rs.HAS_LD == 0 && rs.LD_DEF.rows() > 0)
+    throw Error(
+        "the model needs a light schedule: LD.txt holds times but no light values "
+        "(each line: a time, then the light value from that time on)");
+  throw Error("the model needs a light schedule: LD.txt is missing or holds no numbers");
 }
 
 }  // namespace pexa

@@ -60,6 +60,9 @@ void plan_state_outputs(RunState& rs) {
     rs.output_states.push_back(state);
   }
   if (!rs.outputs_are_states) rs.output_states.clear();
+  rs.outputs_in_order = rs.outputs_are_states;
+  for (std::size_t s = 0; s < rs.output_states.size(); ++s)
+    rs.outputs_in_order = rs.outputs_in_order && rs.output_states[s] == static_cast<int>(s);
 }
 
 int state_of_operation(int op) {

@@ -3,9 +3,12 @@
 // of a state's two losses, a constant production) that an evaluation of the equations leaves in
 // `rs.OUTPUT`, one element per row of `rs.OPREQUIRED`. Numbers 1 to 42 are known.
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "model/model_size.hpp"
 #include "model/model_terms.hpp"
 #include "state/run_state.hpp"
 
@@ -24,7 +27,8 @@ void output_operations(RunState& rs, const ModelTerms<double>& terms);
 // writes there.
 bool state_operations(RunState& rs, const double* y);
 
-// Sets `rs.outputs_are_states` and `rs.output_states` for `rs.OPREQUIRED`.
+// Sets `rs.outputs_are_states`, `rs.outputs_in_order` and `rs.output_states` for
+// `rs.OPREQUIRED`.
 void plan_state_outputs(RunState& rs);
 
 // Writes `rs.OUTPUT` as state_operations does, through the plan of plan_state_outputs (which
@@ -32,8 +36,15 @@ void plan_state_outputs(RunState& rs);
 inline void outputs_from_states(RunState& rs, const double* y) {
   const std::size_t n = rs.output_states.size();
   if (rs.OUTPUT.size() < n) rs.OUTPUT.resize(n, 0.0);
-  const int* states = rs.output_states.data();
   double* out = rs.OUTPUT.data();
+  if (rs.outputs_in_order) {
+    if (n == kNumStates)  // a copy of known size, made in place without a call
+      std::memcpy(out, y, kNumStates * sizeof(double));
+    else
+      std::copy_n(y, n, out);
+    return;
+  }
+  const int* states = rs.output_states.data();
   for (std::size_t s = 0; s < n; ++s)
     if (states[s] >= 0) out[s] = y[states[s]];
 }

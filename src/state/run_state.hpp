@@ -53,6 +53,7 @@ struct RunState {
   // Set by an integration when every output is a state: the state of each (-1 for an unknown
   // operation, whose output stays 0), so that a row copies its outputs from the states.
   bool outputs_are_states = false;
+  bool outputs_in_order = false;  // the states 1, 2, ... in this order (the demo's)
   std::vector<int> output_states;
 
   // Results, one row per output point.

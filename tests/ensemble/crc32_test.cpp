@@ -1,5 +1,6 @@
-// The archives' checksum: the standard check value, and the eight-byte folding against the
-// definition one bit at a time for every length and alignment, pieces chained.
+// The archives' checksum: the standard check value, and both ways of computing it (eight bytes
+// at a time, 128 bits at a time from 128 bytes on) against the definition one bit at a time for
+// every length and alignment, pieces chained.
 
 #include "ensemble/crc32.hpp"
 
@@ -28,7 +29,7 @@ TEST(Crc32, MatchesTheDefinitionAtEveryLengthAndAlignment) {
   EXPECT_EQ(crc32(0, nullptr, 0), 0u);
 
   std::mt19937 gen(3);
-  std::vector<unsigned char> bytes(300);
+  std::vector<unsigned char> bytes(3000);
   for (auto& b : bytes) b = static_cast<unsigned char>(gen());
   for (std::size_t offset = 0; offset < 8; ++offset)
     for (std::size_t n = 0; offset + n <= bytes.size(); n += 1 + n / 8) {

@@ -8,14 +8,20 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ensemble/crc32.hpp"
 #include "ensemble/run_reduction.hpp"
 #include "pexa/error.hpp"
 #include "pexa/run_folder.hpp"
@@ -299,6 +305,82 @@ TEST(Ensemble, TrajectoriesGoToOneFilePerChunk) {
   dir.write("file", "x");
   o.trajectories = dir.file("file");
   EXPECT_THROW(run_ensemble(base, vars, kHours, o), Error);
+}
+
+// The stored entries of a numpy archive by name: the bytes of each array's values, each entry's
+// checksum checked against its bytes.
+std::map<std::string, std::string> npz_arrays(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string z{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto u = [&](std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int b = bytes - 1; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(z[at + b]);
+    return v;
+  };
+  std::map<std::string, std::string> out;
+  for (std::size_t at = 0; at + 30 <= z.size() && u(at, 4) == 0x04034b50;) {
+    const std::uint32_t crc = u(at + 14, 4), size = u(at + 18, 4);
+    const std::size_t name = u(at + 26, 2), extra = u(at + 28, 2);
+    const std::size_t start = at + 30 + name + extra;
+    EXPECT_EQ(crc32(0, z.data() + start, size), crc) << file;
+    const std::size_t header = u(start + 8, 2);  // after the magic and the version
+    out[z.substr(at + 30, name)] = z.substr(start + 10 + header, size - 10 - header);
+    at = start + size;
+  }
+  return out;
+}
+
+template <class T>
+std::vector<T> values_of(const std::string& bytes) {
+  std::vector<T> v(bytes.size() / sizeof(T));
+  std::memcpy(v.data(), bytes.data(), bytes.size());
+  return v;
+}
+
+// Every run's rows in its chunk's archive, as simulate() makes them, with chunks of two runs
+// on several threads (so that runs wait for their chunk's turn and reuse the memory of written
+// runs): integrations of each kind, a failed run (no rows), the limit-cycle search (rows of its
+// tables), and a last chunk of one run.
+TEST(Ensemble, TrajectoryArchivesHoldEveryRunsRowsAsSimulateMakesThem) {
+  RunInputs base = demo();
+  const RunResults day = simulate(demo(), 24);
+  base.seed = Seed{day.time, day.data};
+  std::vector<Variation> vars = scan(9);
+  vars[3].settings.relt = -1;
+  vars[7].settings.solver = "bvp4c";
+  testing::TempDir dir;
+  EnsembleOptions o = with_threads(4);
+  o.days = 1;
+  o.trajectories = dir.file("traj");
+  o.chunk_runs = 2;
+  const EnsembleResults res = run_ensemble(base, vars, 24, o);
+  ASSERT_EQ(res.finished, vars.size());
+  std::size_t seen = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "traj")) {
+    const auto a = npz_arrays(e.path());
+    const auto index = values_of<std::int64_t>(a.at("index.npy"));
+    const auto offsets = values_of<std::int64_t>(a.at("offsets.npy"));
+    const auto time = values_of<double>(a.at("time.npy"));
+    const auto data = values_of<double>(a.at("data.npy"));
+    ASSERT_EQ(offsets.size(), index.size() + 1);
+    ASSERT_EQ(data.size(), time.size() * base.operations.size());
+    for (std::size_t k = 0; k < index.size(); ++k, ++seen) {
+      const auto i = static_cast<std::size_t>(index[k]);
+      const auto lo = static_cast<std::size_t>(offsets[k]),
+                 hi = static_cast<std::size_t>(offsets[k + 1]);
+      if (i == 3) {
+        EXPECT_EQ(lo, hi);
+        continue;
+      }
+      const RunResults r = simulate(apply_variation(base, vars[i]), 24);
+      EXPECT_EQ(std::vector<double>(time.begin() + lo, time.begin() + hi), r.time) << i;
+      const std::size_t cols = base.operations.size();
+      EXPECT_EQ(std::vector<double>(data.begin() + lo * cols, data.begin() + hi * cols),
+                r.data.data())
+          << i;
+    }
+  }
+  EXPECT_EQ(seen, vars.size());
 }
 
 }  // namespace

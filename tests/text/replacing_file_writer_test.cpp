@@ -76,6 +76,24 @@ TEST(ReplacingFileWriter, StreamsTheExactBytesAndShowsThemOnlyWhenCommitted) {
   EXPECT_EQ(dir.names(), std::set<std::string>{"Data.txt"});
 }
 
+// Bytes put earlier are replaced where they stand, whether still in the buffer or written
+// out already, the text after them kept.
+TEST(ReplacingFileWriter, OverwritesBytesPutBefore) {
+  TempDir dir;
+  std::string expected;
+  ReplacingFileWriter out(dir.file("Data.txt"));
+  put_mixed(out, expected, 3000);  // more than a buffer: the start is written out
+  out.overwrite(3, "WXYZ");
+  expected.replace(3, 4, "WXYZ");
+  out.put("tail");
+  expected += "tail";
+  out.overwrite(expected.size() - 2, "IL");  // in the buffer
+  expected.replace(expected.size() - 2, 2, "IL");
+  out.commit();
+  EXPECT_TRUE(dir.read("Data.txt") == expected);
+  EXPECT_THROW(out.overwrite(0, "x"), Error);  // the writer is done
+}
+
 TEST(ReplacingFileWriter, AWriterDroppedBeforeCommitLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   dir.write("Data.txt", "old");

@@ -19,7 +19,7 @@ import numpy as np
 
 from ..arguments import Error
 from ..light import lights_on, period_of
-from ..operations import state_index
+from ..operations import marker_operation, marker_state, state_index
 from ..run import Run, load_run
 
 STARTS = ("states", "entrained", "free")
@@ -62,11 +62,8 @@ class Condition:
 
 
 def _marker_op(run, marker):
-    from ..experiments.marker import marker_operation
     op = marker_operation(run, marker)
-    if state_index(op) is None:
-        raise Error(f"marker {marker!r}: operation {op} is not a state; the cycles are timed "
-                    f"by a state's maxima")
+    marker_state(op)  # a cycle's start is timed by a state's maximum
     return op
 
 

@@ -126,8 +126,8 @@ WORKER_BYTES = 300 * 2**20
 def _local(problem, points, threads, report, options):
     """The searches on this machine: in one process when one thread is asked for, else on
     worker processes (no more than the starts, nor than the memory holds), a search at a time
-    each, the conditions of its evaluations shared out among `threads` threads of the
-    worker's own, so that the last searches keep the cores busy when the others are done."""
+    each, the conditions of its evaluations shared out among threads of the worker's own
+    (workers.inner_threads)."""
     workers = min(threads, len(points))
     share = memory.limit()
     if share:
@@ -139,8 +139,9 @@ def _local(problem, points, threads, report, options):
                 out[i] = search(problem, z0, threads=1, pool=pool, **options)
                 report(out[i])
         return out
-    from .workers import Workers
-    with Workers(workers, _worker_setup, (problem, threads, options)) as pool:
+    from .workers import Workers, inner_threads
+    with Workers(workers, _worker_setup, (problem, inner_threads(threads, workers),
+                                          options)) as pool:
         for i, outcome in pool.run(_worker_search, [(z0,) for z0 in points],
                                    timeout=HEARTBEAT, idle=lambda: report(None)):
             out[i] = outcome

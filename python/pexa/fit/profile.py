@@ -147,8 +147,8 @@ def profiles(fit, params, points=21, threads=None):
     """The Profile of each fitted parameter of `params` (a Fit's), with at most about
     `points` points each (half on each side; a crossing of the threshold adds up to three
     more). The sides are searched side by side on worker processes of this machine (no more
-    than `threads`, None: all cores; one process with threads=1), each with `threads` threads
-    for the conditions of its evaluations."""
+    than `threads`, None: all cores; one process with threads=1), each with threads of its own
+    for the conditions of its evaluations (workers.inner_threads)."""
     problem = fit.problem
     params = list(params)
     for param in params:
@@ -171,8 +171,8 @@ def profiles(fit, params, points=21, threads=None):
         with ThreadPoolExecutor(max_workers=threads) if threads > 1 else nullcontext() as pool:
             found = [_side(problem, *side, pool) for side in sides]
     else:
-        from .workers import Workers
-        with Workers(workers, _worker_setup, (problem, threads)) as pool:
+        from .workers import Workers, inner_threads
+        with Workers(workers, _worker_setup, (problem, inner_threads(threads, workers))) as pool:
             for i, out in pool.run(_worker_side, sides):
                 found[i] = out
     out = {}

@@ -43,6 +43,13 @@ def _receive(stream):
     return pickle.loads(data)
 
 
+def inner_threads(threads, workers):
+    """The threads each of `workers` workers may run its work on when `threads` are to be
+    busy: twice its share, so that the last workers at work keep more of the cores busy when
+    the others are done, while all at work do not crowd them much."""
+    return max(1, -(-2 * threads // workers))
+
+
 class WorkerFailed(Exception):
     """A worker ended without answering (killed, or out of memory)."""
 

@@ -121,8 +121,13 @@ class Recorder {
       sol_.t.push_back(t);
       sol_.y.insert(sol_.y.end(), y.data(), y.data() + y.size());
     } else {  // the last point only, in place
-      sol_.t.assign(1, t);
-      sol_.y.assign(y.data(), y.data() + y.size());
+      const auto n = static_cast<std::size_t>(y.size());
+      if (sol_.t.size() != 1 || sol_.y.size() != n) {
+        sol_.t.resize(1);
+        sol_.y.resize(n);
+      }
+      sol_.t[0] = t;
+      std::copy(y.data(), y.data() + n, sol_.y.data());
     }
     if (out_) out_(t, y, event);
   }

@@ -39,6 +39,20 @@ void ReplacingFileWriter::put(std::string_view text) {
   pos_ += text.size();
 }
 
+void ReplacingFileWriter::overwrite(std::uint64_t offset, std::string_view bytes) {
+  flush();
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    if (n == 0) fail(EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
 void ReplacingFileWriter::commit() {
   finish();
   put_in_place();

@@ -6,6 +6,7 @@
 // dropped before commit() (an error while its text was being made) removes it too.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ class ReplacingFileWriter {
     if (static_cast<std::size_t>(end_ - pos_) < kFixed6MaxChars) flush();
     pos_ = write_fixed6(pos_, value);
   }
+
+  // Replaces bytes already put, `offset` bytes from the start, by `bytes` (a checksum that
+  // is known only once what follows it has been put).
+  void overwrite(std::uint64_t offset, std::string_view bytes);
 
   // Writes out the buffer, closes the temporary and renames it over the file.
   void commit();
