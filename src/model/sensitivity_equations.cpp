@@ -1,5 +1,6 @@
 #include "model/sensitivity_equations.hpp"
 
+#include <Eigen/Core>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -51,12 +52,17 @@ SensitivityEquations::SensitivityEquations(const std::vector<SensitivityQuantity
   const ModelTerms<double> terms = model_terms(y.data(), P.data(), 0.7, &parts);
   jacobian(terms, parts, P.data(), 0.7, J_.data());
   std::size_t k = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    column_start_[j] = k;
-    for (std::size_t i = 0; i < n; ++i)
-      if (J_[j * n + i] != 0.0) rows_[k++] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    row_start_[i] = k;
+    for (std::size_t j = 0; j < n; ++j)
+      if (J_[j * n + i] != 0.0) {
+        cols_[k] = static_cast<std::uint8_t>(j);
+        at_[k++] = static_cast<std::uint8_t>(j * n + i);
+      }
   }
-  column_start_[n] = k;
+  row_start_[n] = k;
+  forcing_.assign(n * quantities_.size(), 0.0);
+  by_state_.assign(n * quantities_.size(), 0.0);
   const std::size_t m = quantities_.size();
   auto add = [&]<int W>(std::vector<Chunk<W>>& list, std::size_t first, std::size_t count) {
     Chunk<W> c;
@@ -100,42 +106,93 @@ void SensitivityEquations::set_params(Chunk<W>& c, const RunState& rs, double t)
 
 void SensitivityEquations::rhs(RunState& rs, double t, const double* Y, double* dY) {
   refresh_model_inputs(rs, t, n);
-  const double light = rs.LD_VAL[0];
   RegulationParts<double> parts;
-  const ModelTerms<double> terms = model_terms(Y, rs.P.data(), light, &parts);
+  const ModelTerms<double> terms = model_terms(Y, rs.P.data(), rs.LD_VAL[0], &parts);
   derivatives(terms, dY);
   if (quantities_.empty()) return;
-  // J at (t, y) with the same inputs in force. Where an entry is not finite (a regulating
-  // state at 0 under an exponent below 1), a direction that does not move its state adds
-  // nothing through it.
+  take(terms, parts, rs, t, forcing_.data());
+  apply(Y + n, dY + n);
+}
+
+void SensitivityEquations::states(RunState& rs, double t, const double* y, double* dydt) {
+  refresh_model_inputs(rs, t, n);
+  derivatives(model_terms(y, rs.P.data(), rs.LD_VAL[0]), dydt);
+}
+
+void SensitivityEquations::linearise(RunState& rs, double t, const double* y, double* J,
+                                     double* forcing) {
+  refresh_model_inputs(rs, t, n);
+  RegulationParts<double> parts;
+  const ModelTerms<double> terms = model_terms(y, rs.P.data(), rs.LD_VAL[0], &parts);
+  take(terms, parts, rs, t, forcing);
+  std::copy(J_.begin(), J_.end(), J);
+}
+
+void SensitivityEquations::take(const ModelTerms<double>& terms,
+                                const RegulationParts<double>& parts, const RunState& rs, double t,
+                                double* forcing) {
+  const double light = rs.LD_VAL[0];
   jacobian(terms, parts, rs.P.data(), light, J_.data());
   // inf * 0 and NaN * 0 are NaN: the sum is 0 exactly when every entry is finite.
   double poison = 0.0;
-  for (double v : J_) poison += v * 0.0;
-  const bool finite = poison == 0.0;
+  for (std::size_t k = 0; k < row_start_[n]; ++k) {
+    values_[k] = J_[at_[k]];
+    poison += values_[k] * 0.0;
+  }
+  finite_ = poison == 0.0;
+  std::fill(forcing, forcing + n * quantities_.size(), 0.0);
   for (std::size_t q = 0; q < quantities_.size(); ++q) {
     const SensitivityQuantity& quantity = quantities_[q];
-    const double* s = Y + (1 + q) * n;
-    double* ds = dY + (1 + q) * n;
-    // J s, column by column, in a local accumulator (no aliasing with s or J).
-    std::array<double, n> acc;
-    for (std::size_t i = 0; i < n; ++i) acc[i] = 0.0;
-    for (std::size_t j = 0; j < n; ++j) {
-      const double sj = s[j];
-      if (!finite && sj == 0.0) continue;
-      const double* col = J_.data() + j * n;
-      for (std::size_t k = column_start_[j]; k < column_start_[j + 1]; ++k) {
-        const std::size_t i = rows_[k];
-        acc[i] += col[i] * sj;
-      }
-    }
-    std::copy(acc.begin(), acc.end(), ds);
     if (quantity.kind != SensitivityQuantity::Kind::param ||
         static_cast<std::size_t>(quantity.number) > kNumParams)
       continue;
-    const double forcing = quantity.scale * param_slope(rs, t, quantity.number);
-    if (forcing != 0.0)
-      add_parameter_column(terms, parts, rs.P.data(), light, quantity.number, forcing, ds);
+    const double c = quantity.scale * param_slope(rs, t, quantity.number);
+    if (c != 0.0)
+      add_parameter_column(terms, parts, rs.P.data(), light, quantity.number, c, forcing + q * n);
+  }
+}
+
+void SensitivityEquations::apply(const double* S, double* dS) {
+  const std::size_t m = quantities_.size();
+  if (!finite_) {
+    // Where an entry of J is not finite (a regulating state at 0 under an exponent below 1),
+    // a direction that does not move its state adds nothing through it.
+    for (std::size_t q = 0; q < m; ++q) {
+      const double* s = S + q * n;
+      const double* b = forcing_.data() + q * n;
+      double* ds = dS + q * n;
+      for (std::size_t i = 0; i < n; ++i) {
+        double acc = 0.0;
+        for (std::size_t k = row_start_[i]; k < row_start_[i + 1]; ++k)
+          if (s[cols_[k]] != 0.0) acc += values_[k] * s[cols_[k]];
+        ds[i] = acc + b[i];
+      }
+    }
+    return;
+  }
+  // J S + b, a row of J at a time for W quantities at a time, their sums side by side in
+  // vector registers: S transposed to state-major order first.
+  double* __restrict st = by_state_.data();
+  for (std::size_t q = 0; q < m; ++q)
+    for (std::size_t j = 0; j < n; ++j) st[j * m + q] = S[q * n + j];
+  std::size_t q = 0;
+  for (; q + 4 <= m; q += 4) apply_chunk<4>(q, dS);
+  for (; q + 2 <= m; q += 2) apply_chunk<2>(q, dS);
+  for (; q < m; ++q) apply_chunk<1>(q, dS);
+}
+
+template <int W>
+void SensitivityEquations::apply_chunk(std::size_t first, double* dS) const {
+  const std::size_t m = quantities_.size();
+  const double* __restrict st = by_state_.data() + first;
+  const double* __restrict b = forcing_.data() + first * n;
+  double* __restrict ds = dS + first * n;
+  using Lanes = Eigen::Array<double, W, 1>;
+  for (std::size_t i = 0; i < n; ++i) {
+    Lanes acc = Lanes::Zero();
+    for (std::size_t k = row_start_[i]; k < row_start_[i + 1]; ++k)
+      acc += values_[k] * Eigen::Map<const Lanes>(st + std::size_t(cols_[k]) * m);
+    for (int l = 0; l < W; ++l) ds[std::size_t(l) * n + i] = acc[l] + b[std::size_t(l) * n + i];
   }
 }
 

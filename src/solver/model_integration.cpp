@@ -109,6 +109,14 @@ SegmentRun integrate_with_sensitivities(RunState& rs, ode::Method method, const 
   problem.jac = [&rs](double t, const ode::Vec& Y, ode::Mat& J) {
     model_jacobian(rs, t, Y.data(), static_cast<std::size_t>(Y.size()), J.data());
   };
+  // The sensitivities are linear in themselves: the implicit methods solve for the states
+  // first and for the sensitivities at their solution.
+  problem.linear.first = [&rs, &eq](double t, const double* y, double* dydt) {
+    eq.states(rs, t, y, dydt);
+  };
+  problem.linear.linearise = [&rs, &eq](double t, const double* y, ode::Mat& J, double* b) {
+    eq.linearise(rs, t, y, J.data(), b);
+  };
   ode::Options opt = segment_options(rs, method, set);
   opt.Blocks = static_cast<int>(1 + eq.quantities());
   opt.ErrorTestAllBlocks = rs.sensitivity_error_control;

@@ -40,9 +40,28 @@ TEST(StepAllocation, NoMethodAllocatesPerStep) {
   with_jac.jac = [](double, const Vec& y, Mat& J) {
     J << 0, 1, -20.0 * y[0] * y[1] - 1, 10.0 * (1 - y[0] * y[0]);
   };
+  // With the sensitivity to mu in a second block, linear in itself (the staggered corrector
+  // of the implicit methods).
+  Problem blocks = with_jac;
+  blocks.f = [](double, const Vec& y, Vec& d) {
+    d[0] = y[1];
+    d[1] = 10.0 * ((1 - y[0] * y[0]) * y[1]) - y[0];
+    d[2] = y[3];
+    d[3] = (-20.0 * y[0] * y[1] - 1) * y[2] + 10.0 * (1 - y[0] * y[0]) * y[3] +
+           (1 - y[0] * y[0]) * y[1];
+  };
+  blocks.linear.first = [](double, const double* y, double* d) {
+    d[0] = y[1];
+    d[1] = 10.0 * ((1 - y[0] * y[0]) * y[1]) - y[0];
+  };
+  blocks.linear.linearise = [](double, const double* y, Mat& J, double* b) {
+    J << 0, 1, -20.0 * y[0] * y[1] - 1, 10.0 * (1 - y[0] * y[0]);
+    b[0] = 0.0;
+    b[1] = (1 - y[0] * y[0]) * y[1];
+  };
   for (const MethodInfo& info : kMethods) {
     const Method m = info.method;
-    for (const Problem* p : {&plain, &with_jac}) {
+    for (const Problem* p : {&plain, &with_jac, &blocks}) {
       long mallocs[2];
       long steps[2];
       for (int k = 0; k < 2; ++k) {
@@ -53,15 +72,22 @@ TEST(StepAllocation, NoMethodAllocatesPerStep) {
         o.KeepPoints = false;
         o.Breakpoints = {3.0, 7.5};
         o.OutputFcn = [](double, const Vec&, OutputEvent) {};
+        Vec y0 = Vec::Constant(2, 2.0);
+        if (p == &blocks) {
+          o.Blocks = 2;
+          y0 = Vec{{2.0, 2.0, 0.0, 0.0}};
+        }
         const long before = g_mallocs;
-        const Solution s = solve(m, *p, 0.0, k == 0 ? 10.0 : 100.0, Vec::Constant(2, 2.0), o);
+        const Solution s = solve(m, *p, 0.0, k == 0 ? 10.0 : 100.0, y0, o);
         mallocs[k] = g_mallocs - before;
         steps[k] = s.stats.steps;
       }
       ASSERT_GT(steps[1], 5 * steps[0]) << method_name(m);
-      EXPECT_EQ(mallocs[1], mallocs[0])
-          << method_name(m) << (p == &with_jac ? " with" : " without")
-          << " a Jacobian: " << steps[0] << " and " << steps[1] << " steps";
+      EXPECT_EQ(mallocs[1], mallocs[0]) << method_name(m)
+                                        << (p == &blocks     ? " in blocks"
+                                            : p == &with_jac ? " with a Jacobian"
+                                                             : " without a Jacobian")
+                                        << ": " << steps[0] << " and " << steps[1] << " steps";
     }
   }
 #endif

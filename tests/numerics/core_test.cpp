@@ -117,5 +117,40 @@ TEST(ErrorNorm, EqualsTheComponentwiseDefinitionToTheBit) {
     }
 }
 
+// In blocks: each later component against the larger of its own size and its state's, the
+// first block as the plain norm; one block is the plain norm to the bit; a NaN anywhere fails.
+TEST(ErrorNorm, InBlocksWeighsLaterBlocksAgainstTheirStates) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  for (Eigen::Index block : {1, 2, 5, 13})
+    for (Eigen::Index blocks : {1, 2, 4}) {
+      const Eigen::Index n = block * blocks;
+      Vec e(n), y(n), ynew(n);
+      for (Eigen::Index i = 0; i < n; ++i) {
+        e[i] = 1e-7 * u(gen);
+        y[i] = u(gen) * std::pow(10.0, -4 * std::fabs(u(gen)));
+        ynew[i] = y[i] * (1 + 1e-3 * u(gen));
+      }
+      double want = 0.0;
+      for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Index s = i % block;
+        double size = std::max(std::fabs(y[i]), std::fabs(ynew[i]));
+        if (i >= block) size = std::max({size, std::fabs(y[s]), std::fabs(ynew[s])});
+        want = std::max(want, std::fabs(e[i]) / std::max(1e-6 * size, 1e-8));
+      }
+      EXPECT_EQ(error_norm(e, y, ynew, 1e-6, 1e-8, block), want) << block << " " << blocks;
+      if (blocks == 1) {
+        EXPECT_EQ(error_norm(e, y, ynew, 1e-6, 1e-8, block), error_norm(e, y, ynew, 1e-6, 1e-8));
+      }
+      e[n - 1] = std::numeric_limits<double>::quiet_NaN();
+      EXPECT_EQ(error_norm(e, y, ynew, 1e-6, 1e-8, block), inf);
+    }
+  // A sensitivity through zero beside a state of size 1: held to rtol, not to atol.
+  const Vec y{{1.0, 0.0}}, e{{0.0, 5e-7}};
+  EXPECT_DOUBLE_EQ(error_norm(e, y, y, 1e-6, 1e-8, 1), 0.5);
+  EXPECT_DOUBLE_EQ(error_norm(e, y, y, 1e-6, 1e-8), 50.0);
+}
+
 }  // namespace
 }  // namespace pexa::numerics

@@ -63,7 +63,26 @@ Problem linear_problem() {
   return p;
 }
 
-Solution run(Method m, int refine, bool all_blocks, int blocks = 3) {
+// The same with the sensitivities declared linear in themselves (Problem::linear: the implicit
+// methods' staggered corrector).
+Problem staggered_problem() {
+  Problem p = linear_problem();
+  p.linear.first = [](double t, const double* y, double* dy) {
+    const double r = rate(t);
+    dy[0] = -r * y[0] + y[1];
+    dy[1] = -y[0] - r * y[1];
+  };
+  p.linear.linearise = [](double t, const double* y, Mat& J, double* b) {
+    const double r = rate(t);
+    J << -r, 1, -1, -r;
+    b[0] = -(r / kRate) * y[0];
+    b[1] = -(r / kRate) * y[1];
+    b[2] = b[3] = 0.0;
+  };
+  return p;
+}
+
+Solution run(Method m, int refine, bool all_blocks, int blocks = 3, bool staggered = false) {
   Options o;
   o.RelTol = 1e-8;
   o.AbsTol = 1e-10;
@@ -72,7 +91,7 @@ Solution run(Method m, int refine, bool all_blocks, int blocks = 3) {
   o.Blocks = blocks;
   o.ErrorTestAllBlocks = all_blocks;
   const Vec y0 = exact(0).head(2 * blocks);
-  Problem p = linear_problem();
+  Problem p = staggered ? staggered_problem() : linear_problem();
   if (blocks == 1)
     p.f = [f = p.f](double t, const Vec& y, Vec& dy) {
       Vec Y = Vec::Zero(6), dY(6);
@@ -91,18 +110,21 @@ std::string label(const ::testing::TestParamInfo<Method>& info) {
 
 TEST_P(BlocksOf, SensitivitiesFollowTheirClosedFormAtEveryOutputPoint) {
   const Method m = GetParam();
-  const Solution s = run(m, 4, true);
-  double worst_state = 0, worst_sens = 0;
-  for (std::size_t k = 0; k < s.rows(); ++k) {
-    const Vec e = s.row(k) - exact(s.t[k]);
-    worst_state = std::max(worst_state, e.head(2).lpNorm<Eigen::Infinity>());
-    worst_sens = std::max(worst_sens, e.tail(4).lpNorm<Eigen::Infinity>());
+  for (bool staggered : {false, true}) {
+    const Solution s = run(m, 4, true, 3, staggered);
+    double worst_state = 0, worst_sens = 0;
+    for (std::size_t k = 0; k < s.rows(); ++k) {
+      const Vec e = s.row(k) - exact(s.t[k]);
+      worst_state = std::max(worst_state, e.head(2).lpNorm<Eigen::Infinity>());
+      worst_sens = std::max(worst_sens, e.tail(4).lpNorm<Eigen::Infinity>());
+    }
+    std::printf("%s%s: worst error, states %.2g, sensitivities %.2g (%ld steps)\n",
+                method_name(m).data(), staggered ? " (linear blocks)" : "", worst_state, worst_sens,
+                s.stats.steps);
+    // The sensitivities reach about 3; the states about 1.
+    EXPECT_LT(worst_state, 2e-6) << staggered;
+    EXPECT_LT(worst_sens, 6e-6) << staggered;
   }
-  std::printf("%s: worst error, states %.2g, sensitivities %.2g (%ld steps)\n",
-              method_name(m).data(), worst_state, worst_sens, s.stats.steps);
-  // The sensitivities reach about 3; the states about 1.
-  EXPECT_LT(worst_state, 2e-6);
-  EXPECT_LT(worst_sens, 6e-6);
 }
 
 TEST_P(BlocksOf, LeftOutOfTheErrorTestTheyRideOnTheStatesSteps) {
@@ -123,6 +145,18 @@ TEST_P(BlocksOf, LeftOutOfTheErrorTestTheyRideOnTheStatesSteps) {
   // Still close to the closed form: they are the same formulas on the states' steps.
   const Vec e = carried.row(carried.rows() - 1) - exact(5.0);
   EXPECT_LT(e.tail(4).lpNorm<Eigen::Infinity>(), 1e-4);
+  // Declared linear, the implicit methods that iterate solve the states alone before the
+  // sensitivities: the states are the run's without sensitivities there too, bit for bit.
+  const Solution staggered = run(m, 1, false, 3, true);
+  if (m != Method::ode23s) {
+    ASSERT_EQ(staggered.rows(), plain.rows());
+    for (std::size_t k = 0; k < plain.rows(); ++k) {
+      EXPECT_EQ(staggered.t[k], plain.t[k]);
+      EXPECT_EQ(staggered.row(k).head(2), plain.row(k)) << "row " << k;
+    }
+  }
+  EXPECT_LT((staggered.row(staggered.rows() - 1) - exact(5.0)).tail(4).lpNorm<Eigen::Infinity>(),
+            1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMethods, BlocksOf,

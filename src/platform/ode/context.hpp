@@ -60,6 +60,20 @@ class Context {
     problem_.f(t, y, dydt);
   }
   bool has_jacobian() const { return static_cast<bool>(problem_.jac); }
+  // A state in blocks whose later blocks are linear in themselves (Problem::linear): the
+  // first block's f, and the later blocks' equations at a point of the first (LinearBlocks).
+  // Same end-of-segment rule as f; both count as evaluations of f.
+  bool staggered() const { return options_.Blocks > 1 && static_cast<bool>(problem_.linear); }
+  void f_first(double t, const double* y, double* dydt) {
+    if (t == bound_) t = std::nextafter(bound_, start_);
+    ++stats_.nfev;
+    problem_.linear.first(t, y, dydt);
+  }
+  void linearise(double t, const double* y, Mat& J, double* b) {
+    if (t == bound_) t = std::nextafter(bound_, start_);
+    ++stats_.nfev;
+    problem_.linear.linearise(t, y, J, b);
+  }
   // The exact Jacobian; only when has_jacobian(). Same end-of-segment rule as f.
   void jac(double t, const Vec& y, Mat& J) {
     if (t == bound_) t = std::nextafter(bound_, start_);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/numerics/avx2_clones.hpp"
+
 // Unrolls the loop that follows whole where its length is known when compiled (GCC; other
 // compilers, which build only the fuzz targets here, take the loops as they are).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -96,30 +98,32 @@ constexpr Eigen::Index kFixedSize = 13;
 
 }  // namespace
 
-void IterationMatrix::solve_blocks(Vec& x) const {
-  // Several blocks, solved side by side: each element goes through the operations that
-  // solve_in_place gives it, in the same order, with the blocks of one row next to each
-  // other, so that the factors are read once for all blocks and the innermost loop runs
-  // over the blocks.
-  const Eigen::Index n = lu_.rows();
-  const Eigen::Index blocks = x.size() / n;
-  work_.resize(static_cast<std::size_t>(x.size()));
-  double* w = work_.data();
-  const double* v = x.data();
+namespace {
+
+// Several blocks of n values, from v into out, solved side by side in the work `w`: each
+// element goes through the operations that solve_in_place gives it, in the same order, with
+// the blocks of one row next to each other, so that the factors are read once for all blocks
+// and the innermost loop runs over the blocks (in vector registers, as wide as the processor
+// has them).
+PEXA_AVX2_CLONES
+void solve_side_by_side(const double* a, const Eigen::Index* swap, Eigen::Index n,
+                        Eigen::Index blocks, const double* v, double* w, double* out) {
   for (Eigen::Index b = 0; b < blocks; ++b)
     for (Eigen::Index i = 0; i < n; ++i) w[i * blocks + b] = v[b * n + i];
-  const double* a = lu_.data();
   for (Eigen::Index k = 0; k < n; ++k) {
-    const Eigen::Index p = swap_[static_cast<std::size_t>(k)];
+    const Eigen::Index p = swap[k];
     if (p != k)
       for (Eigen::Index b = 0; b < blocks; ++b) std::swap(w[k * blocks + b], w[p * blocks + b]);
   }
+  // Rows i and k of the work (i != k) do not overlap: the loops over the blocks need no check
+  // of overlaps at run time.
   for (Eigen::Index k = 0; k < n; ++k) {  // L, unit diagonal
     const double* col = a + k * n;
     const double* wk = w + k * blocks;
     for (Eigen::Index i = k + 1; i < n; ++i) {
       const double l = col[i];
       double* wi = w + i * blocks;
+      PEXA_IVDEP
       for (Eigen::Index b = 0; b < blocks; ++b) wi[b] -= l * wk[b];
     }
   }
@@ -131,12 +135,20 @@ void IterationMatrix::solve_blocks(Vec& x) const {
     for (Eigen::Index i = 0; i < k; ++i) {
       const double u = col[i];
       double* wi = w + i * blocks;
+      PEXA_IVDEP
       for (Eigen::Index b = 0; b < blocks; ++b) wi[b] -= u * wk[b];
     }
   }
-  double* out = x.data();
   for (Eigen::Index b = 0; b < blocks; ++b)
     for (Eigen::Index i = 0; i < n; ++i) out[b * n + i] = w[i * blocks + b];
+}
+
+}  // namespace
+
+void IterationMatrix::solve_blocks(const Vec& b, Vec& x) const {
+  const Eigen::Index n = lu_.rows();
+  work_.resize(static_cast<std::size_t>(x.size()));
+  solve_side_by_side(lu_.data(), swap_.data(), n, x.size() / n, b.data(), work_.data(), x.data());
 }
 
 bool IterationMatrix::factor(double hc, const Mat& J) {
@@ -156,14 +168,15 @@ bool IterationMatrix::factor(double hc, const Mat& J) {
 
 void IterationMatrix::solve(const Vec& b, Vec& x) const {
   const Eigen::Index n = lu_.rows();
-  x = b;
-  if (x.size() == n) {
+  if (b.size() == n) {
+    x = b;
     if (n == kFixedSize)
       solve_in_place<kFixedSize>(lu_.data(), swap_.data(), x.data(), n);
     else
       solve_in_place<0>(lu_.data(), swap_.data(), x.data(), n);
   } else {
-    solve_blocks(x);
+    x.resize(b.size());
+    solve_blocks(b, x);
   }
   ++stats_.nsolve;
 }

@@ -30,7 +30,7 @@ class IterationMatrix {
   void invalidate() { valid_ = false; }
 
  private:
-  void solve_blocks(Vec& x) const;
+  void solve_blocks(const Vec& b, Vec& x) const;
 
   Stats& stats_;
   Mat lu_;                          // L below the diagonal (unit diagonal implied), U on and above

@@ -75,9 +75,27 @@ enum class OutputEvent {
 };
 using OutputFn = std::function<void(double t, const Vec& y, OutputEvent event)>;
 
+// The later blocks of a state in blocks (Options::Blocks) when they are linear in themselves,
+// s' = J(t, y) s + b(t, y) with J the first block's Jacobian: the forward sensitivities. Given,
+// the implicit methods that iterate (ode15s, ode23t, ode23tb) solve each implicit stage for the
+// first block alone and then for the later blocks at its solution (the staggered corrector):
+// the iterations evaluate the first block's right-hand side alone, and the later blocks, linear,
+// are solved at once with I - hc J factored for the Jacobian at that solution. Problem::f is
+// still the whole right-hand side (for the other methods), and must agree with these.
+struct LinearBlocks {
+  // dydt = f(t, y) over the first block's values alone.
+  std::function<void(double t, const double* y, double* dydt)> first;
+  // The later blocks' equations at the point (t, y) of the first block: J there into `J` (the
+  // first block's size square), and b there into `b` (the later blocks' length).
+  std::function<void(double t, const double* y, Mat& J, double* b)> linearise;
+
+  explicit operator bool() const { return first && linearise; }
+};
+
 struct Problem {
   RhsFn f;
-  JacFn jac;  // optional; finite differences when empty
+  JacFn jac;                 // optional; finite differences when empty
+  LinearBlocks linear = {};  // optional; see LinearBlocks
 };
 
 struct Options {

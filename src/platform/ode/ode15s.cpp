@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
+#include "platform/numerics/avx2_clones.hpp"
 #include "platform/ode/failure_text.hpp"
 #include "platform/ode/newton_stepper.hpp"
 #include "platform/ode/step_control.hpp"
@@ -43,6 +45,99 @@ constexpr Ndf make_ndf() {
 }
 
 constexpr Ndf kNdf = make_ndf();
+
+// The passes over all components at an order K fixed when compiled: each component goes
+// through the operations of the formulas written for one component, in their order, with
+// the components side by side in vector registers and the loops over the differences
+// unrolled. `dif` holds the differences, the j-th at dif + j n.
+
+// The predictor (the sum of the differences) into pred and ynew, and a = pred - psi / alpha
+// with psi the history the corrector gathers, sum gamma_j dif_j.
+template <int K>
+PEXA_INLINE void predict(Eigen::Index n, const double* __restrict y, const double* __restrict dif,
+                         double alpha, double* __restrict pred, double* __restrict a,
+                         double* __restrict ynew) {
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double p = y[i];
+    double psi = 0.0;
+    for (int j = 0; j < K; ++j) {
+      const double dj = dif[i + j * n];
+      p += dj;
+      psi += kNdf.gamma[j] * dj;
+    }
+    pred[i] = p;
+    a[i] = p - psi / alpha;
+    ynew[i] = p;
+  }
+}
+
+// The differences moved to a new point whose correction is d: dif_(K+1) = d - dif_K,
+// dif_K = d, then dif_j += dif_(j+1) downwards.
+template <int K>
+PEXA_INLINE void update(Eigen::Index n, const double* __restrict d, double* __restrict dif) {
+  // A component's differences lie n apart, so no two iterations meet (here and below).
+  PEXA_IVDEP
+  for (Eigen::Index i = 0; i < n; ++i) {
+    double next = d[i] - dif[i + K * n];
+    dif[i + (K + 1) * n] = next;
+    next = d[i];
+    dif[i + K * n] = next;
+    for (int j = K - 1; j >= 0; --j) {
+      next = dif[i + j * n] + next;
+      dif[i + j * n] = next;
+    }
+  }
+}
+
+// The differences for another step: dif_j <- sum_i RU[i][j] dif_i.
+template <int K>
+PEXA_INLINE void rescale_by(Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
+                            double* __restrict dif) {
+  PEXA_IVDEP
+  for (Eigen::Index r = 0; r < n; ++r) {
+    double old[K];
+    for (int i = 0; i < K; ++i) old[i] = dif[r + i * n];
+    for (int j = 0; j < K; ++j) {
+      double sum = 0.0;
+      for (int i = 0; i < K; ++i) sum += RU[i][j] * old[i];
+      dif[r + j * n] = sum;
+    }
+  }
+}
+
+// f(std::integral_constant<int, k>{}) for the order k, 1 to 5.
+template <class F>
+PEXA_INLINE void at_order(int k, F&& f) {
+  switch (k) {
+    case 1:
+      return f(std::integral_constant<int, 1>{});
+    case 2:
+      return f(std::integral_constant<int, 2>{});
+    case 3:
+      return f(std::integral_constant<int, 3>{});
+    case 4:
+      return f(std::integral_constant<int, 4>{});
+    default:
+      return f(std::integral_constant<int, 5>{});
+  }
+}
+
+// The three passes at the order k, each compiled for AVX2 too (PEXA_AVX2_CLONES), with the
+// kernels above inlined into each clone.
+PEXA_AVX2_CLONES
+void predict_at(int k, Eigen::Index n, const double* y, const double* dif, double alpha,
+                double* pred, double* a, double* ynew) {
+  at_order(k, [&](auto K) { predict<K()>(n, y, dif, alpha, pred, a, ynew); });
+}
+PEXA_AVX2_CLONES
+void update_at(int k, Eigen::Index n, const double* d, double* dif) {
+  at_order(k, [&](auto K) { update<K()>(n, d, dif); });
+}
+PEXA_AVX2_CLONES
+void rescale_at(int k, Eigen::Index n, const std::array<std::array<double, 5>, 5>& RU,
+                double* dif) {
+  at_order(k, [&](auto K) { rescale_by<K()>(n, RU, dif); });
+}
 
 // The step controller. A candidate step at order q is h / (safety err_q^(1/(q+1))), the
 // safety factor larger the less the estimate at that order is trusted.
@@ -110,53 +205,57 @@ class Ode15s final : public NewtonStepper {
   Outcome attempt(const Attempt& at) override {
     const double hc = matrix_coefficient(at.h);
     // Predictor: the sum of the differences; psi gathers the history in the corrector.
-    // One pass over the components, each summed in the order of the differences.
-    const double* dif = dif_.data();  // column j at dif + j n_
-    const double alpha = kNdf.alpha[k_ - 1];
-    for (Eigen::Index i = 0; i < n_; ++i) {
-      double p = y_[i];
-      double psi = 0.0;
-      for (int j = 0; j < k_; ++j) {
-        const double dj = dif[i + j * n_];
-        p += dj;
-        psi += kNdf.gamma[j] * dj;
+    predict_at(k_, n_, y_.data(), dif_.data(), kNdf.alpha[k_ - 1], pred_.data(), a_.data(),
+               ynew_.data());
+    Newton& newton = core_.newton();
+    if (ctx_.staggered()) {
+      // The states first: when their error alone fails the test, the attempt is rejected
+      // before the sensitivities are solved.
+      if (!newton.solve_first(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_))
+        return Outcome::newton_failed;
+      const Eigen::Index m = Eigen::Index(ctx_.block_n());
+      d_.head(m) = ynew_.head(m) - pred_.head(m);
+      const double err = kNdf.err[k_ - 1] * first_norm(d_, ynew_);
+      if (err > 1.0) {
+        rejected(err, at.hmin, m);
+        return Outcome::rejected;
       }
-      pred_[i] = p;
-      a_[i] = p - psi / alpha;
-      ynew_[i] = p;
-    }
-    if (!core_.newton().solve(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_))
+      if (!newton.solve_later(at.t_new, a_, hc, ynew_, fnew_)) return Outcome::newton_failed;
+    } else if (!newton.solve(at.t_new, a_, hc, core_.matrix(), y_, ynew_, fnew_)) {
       return Outcome::newton_failed;
+    }
 
     d_ = ynew_ - pred_;
     const double err = kNdf.err[k_ - 1] * test_norm(ctx_, d_, y_, ynew_);
     if (err > 1.0) {
-      rejected(err, at.hmin);
+      rejected(err, at.hmin, n_);
       return Outcome::rejected;
     }
 
-    // Accepted: update the differences to the new point, one component at a time.
-    double* upd = dif_.data();
-    for (Eigen::Index i = 0; i < n_; ++i) {
-      double* row = upd + i;  // difference j at row[j n_]
-      row[(k_ + 1) * n_] = d_[i] - row[k_ * n_];
-      row[k_ * n_] = d_[i];
-      for (int j = k_ - 1; j >= 0; --j) row[j * n_] += row[(j + 1) * n_];
-    }
+    // Accepted: update the differences to the new point.
+    update_at(k_, n_, d_.data(), dif_.data());
     t_old_ = t_;
     t_ = at.t_new;
-    y_ = ynew_;
+    y_.swap(ynew_);  // ynew_ is the next attempt's to fill
     k_dense_ = k_;
     ++steps_at_h_;
     if (failures_ == 0) choose_next(err);
     return Outcome::accepted;
   }
 
-  // The error test failed with scaled error `err`: the size and order of the next attempt.
+  // The norm of the first block of x against y_ and ynew (a state in blocks).
+  double first_norm(const Vec& x, const Vec& ynew) const {
+    const Eigen::Index m = Eigen::Index(ctx_.block_n());
+    const Options& o = ctx_.options();
+    return error_norm(x.head(m), y_.head(m), ynew.head(m), o.RelTol, o.AbsTol);
+  }
+
+  // The error test failed with scaled error `err` of the leading `tested` components (all,
+  // or the first block when it failed alone): the size and order of the next attempt.
   // The first failure takes the better of the same order and the one below; later ones
   // halve the step, and from the third failure in a row on the order is 1: the differences
   // of the higher orders no longer describe the solution.
-  void rejected(double err, double hmin) {
+  void rejected(double err, double hmin, Eigen::Index tested) {
     failed_attempt(ctx_, t_, h_, hmin, step_below_minimum);
     ++failures_;
     if (failures_ > 1) {
@@ -167,8 +266,9 @@ class Ode15s final : public NewtonStepper {
     double hopt =
         h_ * std::max(kSmallestCut, std::pow(kSafeSame * std::pow(err, 1.0 / (k_ + 1)), -1.0));
     if (k_ > 1 && ctx_.held_order() == 0) {
-      work_ = dif_.col(k_ - 1) + d_;
-      const double errkm1 = kNdf.err[k_ - 2] * test_norm(ctx_, work_, y_, ynew_);
+      work_.head(tested) = dif_.col(k_ - 1).head(tested) + d_.head(tested);
+      const double errkm1 = kNdf.err[k_ - 2] * (tested == n_ ? test_norm(ctx_, work_, y_, ynew_)
+                                                             : first_norm(work_, ynew_));
       const double hkm1 =
           h_ * std::max(kSmallestCut, std::pow(kSafeLower * std::pow(errkm1, 1.0 / k_), -1.0));
       if (hkm1 > hopt) {
@@ -237,17 +337,7 @@ class Ode15s final : public NewtonStepper {
         for (int l = 0; l < k_; ++l) s += R[i][l] * U[l][j];
         RU[i][j] = s;
       }
-    // One component at a time: its k differences, then their combinations.
-    double* dif = dif_.data();  // column j at dif + j n_
-    for (Eigen::Index r = 0; r < n_; ++r) {
-      std::array<double, kMaxOrder> old{};
-      for (int i = 0; i < k_; ++i) old[i] = dif[r + i * n_];
-      for (int j = 0; j < k_; ++j) {
-        double sum = 0.0;
-        for (int i = 0; i < k_; ++i) sum += RU[i][j] * old[i];
-        dif[r + j * n_] = sum;
-      }
-    }
+    rescale_at(k_, n_, RU, dif_.data());
     h_dif_ = h_;
     steps_at_h_ = 0;
   }

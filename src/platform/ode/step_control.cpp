@@ -11,8 +11,12 @@ double initial_step(const Context& ctx, double t, const Vec& y, const Vec& f, do
   double h = std::min(o.MaxStep, std::fabs(ctx.bound() - t));
   const double threshold = o.AbsTol / o.RelTol;
   double rh = 0.0;
-  for (Eigen::Index i = 0; i < ctx.tested(); ++i)
-    rh = std::max(rh, std::fabs(f[i]) / std::max(std::fabs(y[i]), threshold));
+  const Eigen::Index block = Eigen::Index(ctx.block_n());
+  for (Eigen::Index i = 0; i < ctx.tested(); ++i) {
+    double size = std::fabs(y[i]);
+    if (i >= block) size = std::max(size, std::fabs(y[i % block]));
+    rh = std::max(rh, std::fabs(f[i]) / std::max(size, threshold));
+  }
   rh /= kFirstStepSafety * std::pow(o.RelTol, p);
   if (h * rh > 1.0) h = 1.0 / rh;
   return std::max(h, min_step(t));

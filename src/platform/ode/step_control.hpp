@@ -14,14 +14,23 @@ namespace pexa::ode {
 // The core's error norm: a step passes when error_norm(err, y, ynew, RelTol, AbsTol) <= 1.
 using numerics::error_norm;
 
-// The norm of the error tests: the core's error norm over the components that the error test
-// weighs (Context::tested()), with the call's tolerances. When it weighs them all, the
-// vectors go to the norm as they are.
+// The norm of a whole state, in blocks or not: the core's error norm with the call's
+// tolerances, a state in blocks weighed block by block against its first (its later blocks
+// held to the accuracy of the states they belong to where they are smaller than those).
+template <class E, class Y, class N>
+inline double state_norm(const Context& ctx, const E& err, const Y& y, const N& ynew) {
+  const Options& o = ctx.options();
+  if (o.Blocks == 1) return error_norm(err, y, ynew, o.RelTol, o.AbsTol);
+  return error_norm(err, y, ynew, o.RelTol, o.AbsTol, Eigen::Index(ctx.block_n()));
+}
+
+// The norm of the error tests: state_norm over the components that the error test weighs
+// (Context::tested()): all of them, or the first block alone.
 template <class E, class Y, class N>
 inline double test_norm(const Context& ctx, const E& err, const Y& y, const N& ynew) {
   const Options& o = ctx.options();
   const Eigen::Index m = ctx.tested();
-  if (m == err.size()) return error_norm(err, y, ynew, o.RelTol, o.AbsTol);
+  if (m == err.size()) return state_norm(ctx, err, y, ynew);
   return error_norm(err.head(m), y.head(m), ynew.head(m), o.RelTol, o.AbsTol);
 }
 
@@ -33,8 +42,9 @@ inline double min_step(double t) {
 
 // The first step of a method whose local error behaves like h^(1/p) (p = 1/(order+1)):
 // min(MaxStep, |bound - t|), cut so that h * max_i(|f_i| / max(|y_i|, AbsTol/RelTol)) /
-// (kFirstStepSafety RelTol^p) <= 1 over the components the error test weighs, and no
-// smaller than min_step(t). Returns |h|.
+// (kFirstStepSafety RelTol^p) <= 1 over the components the error test weighs (|y_i| of a
+// later block's component the larger of its own and its state's, as the error test weighs
+// them), and no smaller than min_step(t). Returns |h|.
 inline constexpr double kFirstStepSafety = 0.8;
 double initial_step(const Context& ctx, double t, const Vec& y, const Vec& f, double p);
 
