@@ -10,8 +10,11 @@
 //
 // PEXA_IVDEP before a loop tells the compiler that its iterations carry no dependence through
 // memory (no check of overlaps at run time, no second loop for them).
+//
+// Under the thread sanitizer the clones are left out: their resolvers run while the program
+// is loaded, before the sanitizer's runtime is ready, and the program would crash at start.
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define PEXA_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #define PEXA_INLINE [[gnu::always_inline]] inline
 #define PEXA_IVDEP _Pragma("GCC ivdep")
