@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "inputs/param_t.hpp"
+#include "model/equations.hpp"
 #include "model/jacobian.hpp"
 #include "model/model_inputs.hpp"
 #include "model/model_terms.hpp"
@@ -115,8 +116,7 @@ void SensitivityEquations::rhs(RunState& rs, double t, const double* Y, double* 
 }
 
 void SensitivityEquations::states(RunState& rs, double t, const double* y, double* dydt) {
-  refresh_model_inputs(rs, t, n);
-  derivatives(model_terms(y, rs.P.data(), rs.LD_VAL[0]), dydt);
+  derivatives_at(rs, t, y, n, dydt, true);
 }
 
 void SensitivityEquations::linearise(RunState& rs, double t, const double* y, double* J,
