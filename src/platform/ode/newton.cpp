@@ -96,7 +96,6 @@ bool Newton::solve_staggered(double t, const Vec& a, double hc, const IterationM
 
 bool Newton::solve_first(double t, const Vec& a, double hc, const IterationMatrix& M,
                          const Vec& yref, Vec& y, Vec& fy) {
-  const Options& o = ctx_.options();
   const Eigen::Index first = Eigen::Index(ctx_.block_n());
   bool converged = false;
   double last = 0.0;
@@ -105,7 +104,7 @@ bool Newton::solve_first(double t, const Vec& a, double hc, const IterationMatri
     resid_first_ = a.head(first) + hc * fy.head(first) - y.head(first);
     M.solve(resid_first_, del_first_);
     y.head(first) += del_first_;
-    const double nrm = error_norm(del_first_, yref.head(first), y.head(first), o.RelTol, o.AbsTol);
+    const double nrm = first_block_norm(ctx_, del_first_, yref, y);
     const Verdict v = judge(it, nrm, last, rate_);
     if (v == Verdict::failed) return false;
     converged = v == Verdict::done;

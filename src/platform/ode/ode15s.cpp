@@ -215,7 +215,7 @@ class Ode15s final : public NewtonStepper {
         return Outcome::newton_failed;
       const Eigen::Index m = Eigen::Index(ctx_.block_n());
       d_.head(m) = ynew_.head(m) - pred_.head(m);
-      const double err = kNdf.err[k_ - 1] * first_norm(d_, ynew_);
+      const double err = kNdf.err[k_ - 1] * first_block_norm(ctx_, d_, y_, ynew_);
       if (err > 1.0) {
         rejected(err, at.hmin, m);
         return Outcome::rejected;
@@ -243,13 +243,6 @@ class Ode15s final : public NewtonStepper {
     return Outcome::accepted;
   }
 
-  // The norm of the first block of x against y_ and ynew (a state in blocks).
-  double first_norm(const Vec& x, const Vec& ynew) const {
-    const Eigen::Index m = Eigen::Index(ctx_.block_n());
-    const Options& o = ctx_.options();
-    return error_norm(x.head(m), y_.head(m), ynew.head(m), o.RelTol, o.AbsTol);
-  }
-
   // The error test failed with scaled error `err` of the leading `tested` components (all,
   // or the first block when it failed alone): the size and order of the next attempt.
   // The first failure takes the better of the same order and the one below; later ones
@@ -267,8 +260,9 @@ class Ode15s final : public NewtonStepper {
         h_ * std::max(kSmallestCut, std::pow(kSafeSame * std::pow(err, 1.0 / (k_ + 1)), -1.0));
     if (k_ > 1 && ctx_.held_order() == 0) {
       work_.head(tested) = dif_.col(k_ - 1).head(tested) + d_.head(tested);
-      const double errkm1 = kNdf.err[k_ - 2] * (tested == n_ ? test_norm(ctx_, work_, y_, ynew_)
-                                                             : first_norm(work_, ynew_));
+      const double errkm1 =
+          kNdf.err[k_ - 2] * (tested == n_ ? test_norm(ctx_, work_, y_, ynew_)
+                                           : first_block_norm(ctx_, work_, y_, ynew_));
       const double hkm1 =
           h_ * std::max(kSmallestCut, std::pow(kSafeLower * std::pow(errkm1, 1.0 / k_), -1.0));
       if (hkm1 > hopt) {

@@ -24,14 +24,21 @@ inline double state_norm(const Context& ctx, const E& err, const Y& y, const N& 
   return error_norm(err, y, ynew, o.RelTol, o.AbsTol, Eigen::Index(ctx.block_n()));
 }
 
+// The core's error norm with the call's tolerances over the first block alone (of a state
+// in blocks, the problem's own states).
+template <class E, class Y, class N>
+inline double first_block_norm(const Context& ctx, const E& err, const Y& y, const N& ynew) {
+  const Options& o = ctx.options();
+  const Eigen::Index m = Eigen::Index(ctx.block_n());
+  return error_norm(err.head(m), y.head(m), ynew.head(m), o.RelTol, o.AbsTol);
+}
+
 // The norm of the error tests: state_norm over the components that the error test weighs
 // (Context::tested()): all of them, or the first block alone.
 template <class E, class Y, class N>
 inline double test_norm(const Context& ctx, const E& err, const Y& y, const N& ynew) {
-  const Options& o = ctx.options();
-  const Eigen::Index m = ctx.tested();
-  if (m == err.size()) return state_norm(ctx, err, y, ynew);
-  return error_norm(err.head(m), y.head(m), ynew.head(m), o.RelTol, o.AbsTol);
+  if (ctx.tested() == err.size()) return state_norm(ctx, err, y, ynew);
+  return first_block_norm(ctx, err, y, ynew);
 }
 
 // The smallest step at t: 16 times the spacing of doubles there.
