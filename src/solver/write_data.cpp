@@ -66,15 +66,14 @@ void send_row(RunState& rs, double t) {
   rs.row_sink->row(t, rs.OUTPUT, rs.LD_VAL, recorded_temperature(rs), rs.row_params);
 }
 
-// The values of a row at (t, y) for a sink that keeps no temperature and no parameters: the
-// light looked up as the model would (the schedule's cursor moves as it always does), the
-// operations that are states copied from y; only a rate term needs the model evaluated.
+// The values of a row at (t, y) for a sink that keeps no temperature and no parameters: where
+// every output is a state (the integration's plan_state_outputs), the light looked up as the
+// model would (the schedule's cursor moves as it always does) and the outputs copied from y;
+// a rate term needs the model's values at the point.
 void lean_point(RunState& rs, double t, const double* y, std::size_t ny) {
+  if (!rs.outputs_are_states) return output_point(rs, t, y, ny);
   LD(rs, t);
-  if (rs.outputs_are_states)
-    outputs_from_states(rs, y);
-  else if (!state_operations(rs, y))
-    output_point(rs, t, y, ny);
+  outputs_from_states(rs, y);
 }
 
 [[noreturn]] void too_many_rows(const RunState& rs, double t) {
