@@ -50,9 +50,8 @@ class Context {
   // f(t, y). At the segment's end the evaluation is taken at the nearest double before it,
   // in the direction of integration, so a step sees only its own interval's right-hand side.
   void f(double t, const Vec& y, Vec& dydt) {
-    if (t == bound_) t = std::nextafter(bound_, start_);
     ++stats_.nfev;
-    problem_.f(t, y, dydt);
+    problem_.f(inside(t), y, dydt);
   }
   // f(t, y) exactly at t: for the start of the run and of a segment.
   void f_at(double t, const Vec& y, Vec& dydt) {
@@ -65,26 +64,26 @@ class Context {
   // Same end-of-segment rule as f; both count as evaluations of f.
   bool staggered() const { return options_.Blocks > 1 && static_cast<bool>(problem_.linear); }
   void f_first(double t, const double* y, double* dydt) {
-    if (t == bound_) t = std::nextafter(bound_, start_);
     ++stats_.nfev;
-    problem_.linear.first(t, y, dydt);
+    problem_.linear.first(inside(t), y, dydt);
   }
   void linearise(double t, const double* y, Mat& J, double* b) {
-    if (t == bound_) t = std::nextafter(bound_, start_);
     ++stats_.nfev;
-    problem_.linear.linearise(t, y, J, b);
+    problem_.linear.linearise(inside(t), y, J, b);
   }
   // The exact Jacobian; only when has_jacobian(). Same end-of-segment rule as f.
   void jac(double t, const Vec& y, Mat& J) {
-    if (t == bound_) t = std::nextafter(bound_, start_);
     ++stats_.njev;
-    problem_.jac(t, y, J);
+    problem_.jac(inside(t), y, J);
   }
 
   // Throws IntegrationError: "<method> at t = <t>: <what>".
   [[noreturn]] void fail(double t, const std::string& what) const;
 
  private:
+  // The end-of-segment rule: t, or at the segment's end the nearest double before it.
+  double inside(double t) const { return t == bound_ ? std::nextafter(bound_, start_) : t; }
+
   Method method_;
   const Problem& problem_;
   const Options& options_;
