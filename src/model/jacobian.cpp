@@ -33,9 +33,8 @@ struct RegulationSlopes {
 // From the production's parts.
 RegulationSlopes regulation_slopes(const RegulatedProduction<double>& h, double v, double a,
                                    double ka, double na, double r, double kr, double nr) {
-  const double den2 = h.den * h.den;
-  return {v * ((1 + h.rep) / den2) * power_slope(a, ka, na, h.act),
-          -v * (h.num / den2) * power_slope(r, kr, nr, h.rep)};
+  return {production_by_act(h, v) * power_slope(a, ka, na, h.act),
+          production_by_rep(h, v) * power_slope(r, kr, nr, h.rep)};
 }
 
 RegulationSlopes regulation_slopes(double v, double a, double ka, double na, double b, double r,

@@ -86,6 +86,15 @@ inline RegulatedProduction<T> regulated_production(const T& v, const T& a, const
   return h;
 }
 
+// The slopes of the production h of rate v with respect to act (and to b, which moves num and
+// den alike) and to rep: what the Jacobian and the parameters' derivatives are built from.
+inline double production_by_act(const RegulatedProduction<double>& h, double v) {
+  return v * ((1 + h.rep) / (h.den * h.den));
+}
+inline double production_by_rep(const RegulatedProduction<double>& h, double v) {
+  return -v * (h.num / (h.den * h.den));
+}
+
 // Every term that the thirteen derivatives add or subtract. Names: prod_<to>_<from> a
 // production of one state from another, fwd/back the two directions of an exchange,
 // tr_<from>_<to> a saturable transfer, sat<k> and lin<k> the saturable and the first-order

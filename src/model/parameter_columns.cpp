@@ -18,8 +18,8 @@ struct RegulationDerivatives {
 
   double by_v() const { return h.num / h.den; }
   // With respect to act and to b (num and den both move by it).
-  double by_act() const { return v * ((1 + h.rep) / (h.den * h.den)); }
-  double by_rep() const { return -v * (h.num / (h.den * h.den)); }
+  double by_act() const { return production_by_act(h, v); }
+  double by_rep() const { return production_by_rep(h, v); }
   double by_ka() const { return by_act() * (-na * h.act / ka); }
   double by_na() const { return a != 0 ? by_act() * (h.act * std::log(a / ka)) : 0.0; }
   double by_kr() const { return by_rep() * (-nr * h.rep / kr); }
