@@ -187,11 +187,8 @@ std::vector<PhaseSensitivity> EntrainedCycle::phase_sensitivities(int column) co
 CycleDerivatives EntrainedCycle::derivatives(const std::vector<int>& params,
                                              const std::vector<int>& maxima,
                                              const std::vector<int>& minima) const {
-  InputsModel model = impl_->model;
-  const std::vector<Eigen::Index> which = cycle::parameter_indices(params, model.params().size());
-  const auto extrema = cycle::extremum_requests(impl_->operations, maxima, minima);
-  return cycle::derivatives_of(cycle::cycle_motion(model, orbit_of(*impl_), which, extrema, kTight),
-                               params, maxima.size());
+  return cycle::cycle_derivatives(impl_->model, orbit_of(*impl_), impl_->operations, params, maxima,
+                                  minima, kTight);
 }
 
 }  // namespace pexa
