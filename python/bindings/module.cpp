@@ -168,6 +168,14 @@ py::dict from_results(pexa::RunResults&& r) {
   return out;
 }
 
+// State perturbations as StateRecord tuples, their types as characters.
+py::list state_records(const std::vector<pexa::StatePerturbation>& records) {
+  py::list out;
+  for (const auto& st : records)
+    out.append(py::make_tuple(st.state, st.time, st.size, character(st.type)));
+  return out;
+}
+
 py::dict from_inputs(pexa::RunInputs&& r) {
   py::dict out, settings;
   for (const pexa::SettingKey& k : pexa::kSettingKeys) {
@@ -182,13 +190,11 @@ py::dict from_inputs(pexa::RunInputs&& r) {
   out["light"] = r.light ? py::object(adopt(std::move(*r.light))) : py::none();
   out["temperature"] = r.temperature ? py::object(adopt(std::move(*r.temperature))) : py::none();
   out["pass_through"] = lines_of(r.pass_through);
-  py::list params, states;
+  py::list params;
   for (const auto& p : r.param_perturbations)
     params.append(py::make_tuple(p.param, p.on, p.off, p.size, character(p.type)));
-  for (const auto& st : r.state_perturbations)
-    states.append(py::make_tuple(st.state, st.time, st.size, character(st.type)));
   out["param_perturbations"] = params;
-  out["state_perturbations"] = states;
+  out["state_perturbations"] = state_records(r.state_perturbations);
   if (r.seed) {
     out["seed"] = py::make_tuple(adopt(std::move(r.seed->times)), adopt(std::move(r.seed->values)));
   } else {
@@ -261,10 +267,7 @@ py::list read_state_perturbations(const std::string& dir, const std::string& mod
     py::gil_scoped_release unlocked;
     records = as_library_error([&] { return pexa::read_state_perturbations(dir, model); });
   }
-  py::list out;
-  for (const auto& st : records)
-    out.append(py::make_tuple(st.state, st.time, st.size, character(st.type)));
-  return out;
+  return state_records(records);
 }
 
 // ---- The rhythm summary ----

@@ -20,20 +20,8 @@ double on_cycle(double t, double t0, double period) {
   return t0 + s;
 }
 
-}  // namespace
-
-Eigen::Index state_of_column(const std::vector<int>& operations, int column) {
-  if (column < 1 || std::size_t(column) > operations.size())
-    throw Error("column " + std::to_string(column) + " is not a column of the cycle's results (" +
-                std::to_string(operations.size()) + " columns)");
-  const int state = state_of_operation(operations[std::size_t(column - 1)]);
-  if (state < 0)
-    throw Error("column " + std::to_string(column) + " reports operation " +
-                std::to_string(operations[std::size_t(column - 1)]) +
-                ", not a state: the time of a maximum is measured on a state");
-  return state;
-}
-
+// Parameter numbers (1-based) as indices of the model's parameters; pexa::Error naming one
+// outside 1 ... count.
 std::vector<Eigen::Index> parameter_indices(const std::vector<int>& params, std::size_t count) {
   std::vector<Eigen::Index> out;
   for (int p : params) {
@@ -45,6 +33,8 @@ std::vector<Eigen::Index> parameter_indices(const std::vector<int>& params, std:
   return out;
 }
 
+// The requests for the maxima of the states of result columns `maxima` and the minima of
+// those of `minima`, in that order.
 std::vector<ExtremumRequest> extremum_requests(const std::vector<int>& operations,
                                                const std::vector<int>& maxima,
                                                const std::vector<int>& minima) {
@@ -54,6 +44,8 @@ std::vector<ExtremumRequest> extremum_requests(const std::vector<int>& operation
   return out;
 }
 
+// The public form of a motion whose extrema were asked for as the maxima of `maxima` columns
+// first, then the minima.
 CycleDerivatives derivatives_of(const CycleMotion& motion, const std::vector<int>& params,
                                 std::size_t maxima) {
   CycleDerivatives out;
@@ -66,6 +58,20 @@ CycleDerivatives derivatives_of(const CycleMotion& motion, const std::vector<int
   out.maxima.assign(motion.extrema.begin(), motion.extrema.begin() + std::ptrdiff_t(maxima));
   out.minima.assign(motion.extrema.begin() + std::ptrdiff_t(maxima), motion.extrema.end());
   return out;
+}
+
+}  // namespace
+
+Eigen::Index state_of_column(const std::vector<int>& operations, int column) {
+  if (column < 1 || std::size_t(column) > operations.size())
+    throw Error("column " + std::to_string(column) + " is not a column of the cycle's results (" +
+                std::to_string(operations.size()) + " columns)");
+  const int state = state_of_operation(operations[std::size_t(column - 1)]);
+  if (state < 0)
+    throw Error("column " + std::to_string(column) + " reports operation " +
+                std::to_string(operations[std::size_t(column - 1)]) +
+                ", not a state: the time of a maximum is measured on a state");
+  return state;
 }
 
 CycleMotion cycle_motion(InputsModel& model, const CycleOrbit& orbit,
@@ -142,6 +148,15 @@ CycleMotion cycle_motion(InputsModel& model, const CycleOrbit& orbit,
     }
   }
   return out;
+}
+
+CycleDerivatives cycle_derivatives(InputsModel model, const CycleOrbit& orbit,
+                                   const std::vector<int>& operations,
+                                   const std::vector<int>& params, const std::vector<int>& maxima,
+                                   const std::vector<int>& minima, const OrbitAccuracy& acc) {
+  const std::vector<Eigen::Index> which = parameter_indices(params, model.params().size());
+  const std::vector<ExtremumRequest> extrema = extremum_requests(operations, maxima, minima);
+  return derivatives_of(cycle_motion(model, orbit, which, extrema, acc), params, maxima.size());
 }
 
 }  // namespace pexa::cycle

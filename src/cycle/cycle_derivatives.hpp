@@ -44,23 +44,17 @@ struct CycleMotion {
 // pexa::Error when there is no such column or its operation is not a state.
 Eigen::Index state_of_column(const std::vector<int>& operations, int column);
 
-// Parameter numbers (1-based) as indices of the model's parameters; pexa::Error naming one
-// outside 1 ... count.
-std::vector<Eigen::Index> parameter_indices(const std::vector<int>& params, std::size_t count);
-
-// The public form of a motion whose extrema were asked for as the maxima of `maxima` columns
-// first, then the minima.
-CycleDerivatives derivatives_of(const CycleMotion& motion, const std::vector<int>& params,
-                                std::size_t maxima);
-
-// The requests for the maxima of the states of result columns `maxima` and the minima of
-// those of `minima`, in that order.
-std::vector<ExtremumRequest> extremum_requests(const std::vector<int>& operations,
-                                               const std::vector<int>& maxima,
-                                               const std::vector<int>& minima);
-
 CycleMotion cycle_motion(InputsModel& model, const CycleOrbit& orbit,
                          const std::vector<Eigen::Index>& params,
                          const std::vector<ExtremumRequest>& extrema, const OrbitAccuracy& acc);
+
+// The public form of the cycle's motion with parameters `params` (1-based), with the maxima of
+// the states of result columns `maxima` and the minima of those of `minima` (columns of a cycle
+// reporting `operations`). pexa::Error naming a parameter outside the model's, then a column
+// that is not a state's.
+CycleDerivatives cycle_derivatives(InputsModel model, const CycleOrbit& orbit,
+                                   const std::vector<int>& operations,
+                                   const std::vector<int>& params, const std::vector<int>& maxima,
+                                   const std::vector<int>& minima, const OrbitAccuracy& acc);
 
 }  // namespace pexa::cycle

@@ -12,6 +12,7 @@
 #include "model/output_operations.hpp"
 #include "pexa/cycle.hpp"
 #include "pexa/error.hpp"
+#include "platform/numerics/error_norm.hpp"
 
 namespace pexa {
 
@@ -134,7 +135,8 @@ EntrainedCycle entrained_cycle(const RunInputs& inputs, double period,
   const auto most = std::size_t(std::ceil(options.periods));
   for (std::size_t k = 0; k < most; ++k) {
     const Vec next = cycle::flow(model, y, 0.0, period, {1e-8, 1e-10});
-    const double defect = ((next - y).array().abs() / next.array().abs().max(1.0)).maxCoeff();
+    // The error norm with both tolerances 1: each state's change over its size, or over 1.
+    const double defect = numerics::error_norm(next - y, next, next, 1.0, 1.0);
     y = next;
     if (defect < kSettled) break;
   }
@@ -185,11 +187,8 @@ std::vector<PhaseSensitivity> EntrainedCycle::phase_sensitivities(int column) co
 CycleDerivatives EntrainedCycle::derivatives(const std::vector<int>& params,
                                              const std::vector<int>& maxima,
                                              const std::vector<int>& minima) const {
-  InputsModel model = impl_->model;
-  const std::vector<Eigen::Index> which = cycle::parameter_indices(params, model.params().size());
-  const auto extrema = cycle::extremum_requests(impl_->operations, maxima, minima);
-  return cycle::derivatives_of(cycle::cycle_motion(model, orbit_of(*impl_), which, extrema, kTight),
-                               params, maxima.size());
+  return cycle::cycle_derivatives(impl_->model, orbit_of(*impl_), impl_->operations, params, maxima,
+                                  minima, kTight);
 }
 
 }  // namespace pexa

@@ -199,14 +199,11 @@ std::vector<PeriodSensitivity> FreeRunningCycle::period_sensitivities() const {
 CycleDerivatives FreeRunningCycle::derivatives(const std::vector<int>& params,
                                                const std::vector<int>& maxima,
                                                const std::vector<int>& minima) const {
-  InputsModel model = impl_->model;
-  const std::vector<Eigen::Index> which = cycle::parameter_indices(params, model.params().size());
-  const auto extrema = cycle::extremum_requests(impl_->cycle.operations, maxima, minima);
   const cycle::CycleOrbit orbit{
       0.0, impl_->period,
       Eigen::Map<const Vec>(impl_->start.data(), Eigen::Index(impl_->start.size())), impl_->marker};
-  return cycle::derivatives_of(cycle::cycle_motion(model, orbit, which, extrema, {}), params,
-                               maxima.size());
+  return cycle::cycle_derivatives(impl_->model, orbit, impl_->cycle.operations, params, maxima,
+                                  minima, {});
 }
 
 PhaseResponse FreeRunningCycle::phase_response(std::size_t points) const {

@@ -76,7 +76,7 @@ void NpzWriter::begin_entry(const std::string& name, const char* descr, std::siz
   le16(h, 0);   // time
   le16(h, kDosDate);
   if (data) e.crc = crc32(e.crc, data, bytes);
-  le32(h, data ? e.crc : 0);  // else filled in by end_entry()
+  le32(h, data ? e.crc : 0);  // else filled in by end_doubles()
   le32(h, e.size);
   le32(h, e.size);
   le16(h, static_cast<std::uint32_t>(file.size()));
@@ -86,21 +86,6 @@ void NpzWriter::begin_entry(const std::string& name, const char* descr, std::siz
   put_raw(h.data(), h.size());
   entries_.push_back(std::move(e));
   open_left_ = bytes;
-}
-
-void NpzWriter::put_entry(const void* data, std::size_t bytes) {
-  if (bytes > open_left_) throw Error("\"" + path_ + "\": more values than the array's shape");
-  Entry& e = entries_.back();
-  e.crc = crc32(e.crc, data, bytes);
-  put_raw(data, bytes);
-  open_left_ -= bytes;
-}
-
-void NpzWriter::end_entry() {
-  if (open_left_ != 0) throw Error("\"" + path_ + "\": fewer values than the array's shape");
-  std::string crc;
-  le32(crc, entries_.back().crc);
-  out_.overwrite(entries_.back().offset + 14, crc);  // the checksum's place in the header
 }
 
 void NpzWriter::add_bytes(const std::string& name, const char* descr, const void* data,
@@ -117,11 +102,19 @@ void NpzWriter::begin_doubles(const std::string& name, const std::vector<std::si
 }
 
 void NpzWriter::put_doubles(std::span<const double> values) {
-  put_entry(values.data(), values.size_bytes());
+  const std::size_t bytes = values.size_bytes();
+  if (bytes > open_left_) throw Error("\"" + path_ + "\": more values than the array's shape");
+  Entry& e = entries_.back();
+  e.crc = crc32(e.crc, values.data(), bytes);
+  put_raw(values.data(), bytes);
+  open_left_ -= bytes;
 }
 
 void NpzWriter::end_doubles() {
-  end_entry();
+  if (open_left_ != 0) throw Error("\"" + path_ + "\": fewer values than the array's shape");
+  std::string crc;
+  le32(crc, entries_.back().crc);
+  out_.overwrite(entries_.back().offset + 14, crc);  // the checksum's place in the header
 }
 
 void NpzWriter::add(const std::string& name, std::span<const double> values,

@@ -43,11 +43,9 @@ class NpzWriter {
                  const std::vector<std::size_t>& shape);
   // The local header and the .npy preamble of an entry of `bytes` bytes of values, with the
   // checksum of `data` when given (the values at hand, put next with put_raw()), else 0,
-  // which end_entry() fills in once put_entry() has put all the values.
+  // which end_doubles() fills in once put_doubles() has put all the values.
   void begin_entry(const std::string& name, const char* descr, std::size_t bytes,
                    const std::vector<std::size_t>& shape, const void* data);
-  void put_entry(const void* data, std::size_t bytes);
-  void end_entry();
   void put_raw(const void* data, std::size_t bytes);
 
   std::string path_;

@@ -110,18 +110,18 @@ EnsembleResults run_ensemble(const RunInputs& base, const std::vector<Variation>
       if (i >= n) break;
       if (chunks && !chunks->admit(i, stopping_fn)) break;
       EnsembleRun& run = out.runs[i];
-      // The run's rows for its chunk: a summarised run leaves them in `rows`; a run with
-      // sensitivities has its result tables.
+      // The run's rows for its chunk, handed over from `rows`: a summarised run leaves them
+      // there; a run with sensitivities fills them in from its result tables.
       std::optional<Trajectory> kept;
       try {
         const RunInputs inputs = apply_variation(base, variations[i]);
         if (sensitivities) {
           RunResults results = simulate(inputs, tmax, run_options);
           run = reduce_run(results, options.days, workspace);
-          if (chunks)
-            kept = Trajectory{results.time.size(), results.data.cols(),
-                              RowValues(results.time.begin(), results.time.end()),
-                              RowValues(results.data.data().begin(), results.data.data().end())};
+          if (chunks) {
+            rows.fill(results);
+            kept = rows.take({});
+          }
         } else {
           run = summarised_run(inputs, tmax, options.days, run_options.cancel, rows, workspace);
           if (chunks) kept = rows.take({});

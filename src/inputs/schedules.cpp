@@ -40,12 +40,7 @@ void LD_lookup(RunState& rs, double t) {
   }
   if (rs.LD_DEF.empty()) throw Error("LD: LD.txt holds no numbers, yet the light schedule is on");
   const std::size_t cols = rs.LD_DEF.cols();
-  const double* const times = rs.LD_DEF.data().data();  // row r's time at (r - 1) * cols
-  const std::size_t i = rs.ld_idx, n = rs.LD_DEF.rows();
-  // The walk stays on its row when t lies from the row's time to the next row's: the usual
-  // case, between two switches, looked up without the walk.
-  const bool stays = i <= n && times[(i - 1) * cols] <= t && (i == n || t < times[i * cols]);
-  const double* row = times + ((stays ? i : walk_schedule(rs.LD_DEF, rs.ld_idx, t)) - 1) * cols;
+  const double* row = rs.LD_DEF.data().data() + (walk_schedule(rs.LD_DEF, rs.ld_idx, t) - 1) * cols;
   // Element-wise: the usual single light value costs no call to a bulk copy.
   if (rs.LD_VAL.size() != cols - 1) rs.LD_VAL.resize(cols - 1);
   double* out = rs.LD_VAL.data();
