@@ -162,7 +162,6 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
   // rows at the predictor.
   fam_.set_parameter(free ? p : *fixed);
   fam_.jacobian(0.0, y0, J_);
-  fam_.dfdparameter(0.0, y0, fp_);
   const Eigen::Index q = free ? n + 2 : n + 1;
   Mat C = Mat::Zero(q, q);
   C.topLeftCorner(n, n + 1) = from.transfer.topLeftCorner(n, n + 1);
@@ -170,6 +169,7 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
   C.block(n, 0, 1, n) = J_.row(m);
   dynamics::Hyperplane plane;
   if (free) {
+    fam_.dfdparameter(0.0, y0, fp_);
     C.block(0, n + 1, n, 1) = from.transfer.block(0, n + 1, n, 1);
     C(n, n + 1) = fp_(m);
     C.block(n + 1, 0, 1, n) = normal->head(n).transpose() / sy_;

@@ -88,10 +88,10 @@ Shot shoot(System& system, const Vec& start, double t0, double period, const Sho
     // Rows: flow_T(y0) - y0 = 0 (n), f_m(y0) = 0, the hyperplane; columns: y0, T, parameter.
     rhs.head(n) = y_end - y0;
     if (opt.anchor) {
-      system.f(t0 + T, y_end, f_end);
       system.f(t0, y0, f0);
       rhs(n) = f0(m);
       if (!opt.chord) {
+        system.f(t0 + T, y_end, f_end);
         system.jacobian(t0, y0, J0);
         G.block(0, n, n, 1) = f_end;
         G.block(n, 0, 1, n) = J0.row(m);
