@@ -11,6 +11,7 @@
 #include "pexa/error.hpp"
 #include "platform/continuation/bifurcation_curves.hpp"
 #include "platform/continuation/forced_cycles.hpp"
+#include "platform/numerics/error_norm.hpp"
 
 namespace pexa {
 
@@ -47,7 +48,7 @@ dynamics::Trajectory entrained_seed(LightCycleFamily& f, const RunInputs& inputs
   for (long k = 0; k < cycles; ++k) y = dynamics::flow(f, y, 0.0, P, acc);
   dynamics::Trajectory tr = dynamics::integrate(f, y, 0.0, P, acc);
   const Vec end = tr.y.col(tr.y.cols() - 1);
-  const double moved = ((end - y).array().abs() / y.array().abs().max(1.0)).maxCoeff();
+  const double moved = numerics::error_norm(end - y, y, y, 1.0, 1.0);
   if (!(moved < 1e-2))
     throw Error("the rhythm is not entrained by the light cycle of period " + std::to_string(P) +
                 " h: after " + std::to_string(cycles) +
