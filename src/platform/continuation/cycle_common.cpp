@@ -63,6 +63,10 @@ std::optional<PreciseOrbit> precise_orbit(dynamics::System& system, const Vec& s
   return std::nullopt;
 }
 
+dynamics::Hyperplane plane_in_units(const Vec& normal, const Vec& base, const Vec& units) {
+  return {normal.cwiseQuotient(units), base.cwiseProduct(units)};
+}
+
 SpecialKind cycle_crossing_kind(Crossing c) {
   switch (c) {
     case Crossing::flip:

@@ -61,6 +61,10 @@ bvp::Solution orbit_on(const std::vector<double>& x, const Mat& y,
   return s;
 }
 
+// The hyperplane normal . (u - base) = 0 of the arclength coordinates u = x / units
+// (coefficientwise), as one over x.
+dynamics::Hyperplane plane_in_units(const Vec& normal, const Vec& base, const Vec& units);
+
 // What a crossing of each type is on a branch of cycles.
 SpecialKind cycle_crossing_kind(Crossing c);
 

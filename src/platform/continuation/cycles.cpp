@@ -19,9 +19,11 @@ CyclePath::CyclePath(dynamics::Family& family, const CycleSettings& settings, do
       sy_(state_scale),
       sT_(period_scale),
       sp_(parameter_scale),
+      units_(n_ + 2),
       f_(n_),
       fp_(n_),
       J_(n_, n_) {
+  units_ << Vec::Constant(n_, sy_), sT_, sp_;
   if (set_.anchor < 0 || set_.anchor >= n_) throw Error("the anchor of a cycle is not a component");
 }
 
@@ -175,11 +177,7 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
     C.block(n + 1, 0, 1, n) = normal->head(n).transpose() / sy_;
     C(n + 1, n) = (*normal)(n) / sT_;
     C(n + 1, n + 1) = (*normal)(n + 1) / sp_;
-    Vec scale(n + 2);
-    scale.head(n).setConstant(sy_);
-    scale(n) = sT_;
-    scale(n + 1) = sp_;
-    plane = {normal->cwiseQuotient(scale), base->cwiseProduct(scale)};
+    plane = plane_in_units(*normal, *base, units_);
   }
   dynamics::ShootingOptions so;
   so.anchor = m;
@@ -326,11 +324,7 @@ std::optional<Point> CyclePath::between(const Point& a, const Point& b, double f
   const CycleState& B = states_[b.id];
   const Vec chord = b.u - a.u;
   const Vec normal = chord.normalized(), base = a.u + fraction * chord;
-  Vec scale(n_ + 2);
-  scale.head(n_).setConstant(sy_);
-  scale(n_) = sT_;
-  scale(n_ + 1) = sp_;
-  const dynamics::Hyperplane plane{normal.cwiseQuotient(scale), base.cwiseProduct(scale)};
+  const dynamics::Hyperplane plane = plane_in_units(normal, base, units_);
   const Vec y0 = (1 - fraction) * A.start + fraction * B.start;
   const double T = (1 - fraction) * A.period + fraction * B.period;
   fam_.set_parameter((1 - fraction) * A.parameter + fraction * B.parameter);

@@ -87,6 +87,7 @@ class CyclePath : public Path {
   CycleSettings set_;
   Eigen::Index n_;
   double sy_, sT_, sp_;
+  Vec units_;  // of the arclength coordinates: sy_ for each state, sT_, sp_
   std::vector<CycleState> states_;
   CycleState pending_;
   // The point before each on its side of the branch (the trial's `prev`, or the Hopf point's

@@ -16,10 +16,13 @@ ForcedCyclePath::ForcedCyclePath(dynamics::ForcedFamily& family, const CycleSett
       n_(family.dimension()),
       sy_(state_scale),
       sp_(parameter_scale),
+      units_(n_ + 1),
       f_(n_),
       fp_(n_),
       ft_(n_),
-      J_(n_, n_) {}
+      J_(n_, n_) {
+  units_ << Vec::Constant(n_, sy_), sp_;
+}
 
 Vec ForcedCyclePath::coordinates(const Vec& y0, double p) const {
   Vec u(n_ + 1);
@@ -158,10 +161,7 @@ std::optional<Point> ForcedCyclePath::shoot_from(const CycleState& from, const V
   if (free) {
     C.block(n, 0, 1, n) = normal->head(n).transpose() / sy_;
     C(n, n) = (*normal)(n) / sp_;
-    Vec scale(n + 1);
-    scale.head(n).setConstant(sy_);
-    scale(n) = sp_;
-    plane = {normal->cwiseQuotient(scale), base->cwiseProduct(scale)};
+    plane = plane_in_units(*normal, *base, units_);
   }
   dynamics::ShootingOptions so;
   so.accuracy = set_.accuracy;
@@ -241,10 +241,7 @@ std::optional<Point> ForcedCyclePath::between(const Point& a, const Point& b, do
   const CycleState& B = states_[b.id];
   const Vec chord = b.u - a.u;
   const Vec normal = chord.normalized(), base = a.u + fraction * chord;
-  Vec scale(n_ + 1);
-  scale.head(n_).setConstant(sy_);
-  scale(n_) = sp_;
-  const dynamics::Hyperplane plane{normal.cwiseQuotient(scale), base.cwiseProduct(scale)};
+  const dynamics::Hyperplane plane = plane_in_units(normal, base, units_);
   fam_.set_parameter((1 - fraction) * A.parameter + fraction * B.parameter);
   dynamics::ShootingOptions so;
   so.accuracy = set_.accuracy;

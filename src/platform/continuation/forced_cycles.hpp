@@ -51,6 +51,7 @@ class ForcedCyclePath : public Path {
   bool stop_at_loss_;
   Eigen::Index n_;
   double sy_, sp_;
+  Vec units_;  // of the arclength coordinates: sy_ for each state, sp_
   std::vector<CycleState> states_;
   std::vector<ScaledPieces> pieces_;
   std::vector<std::optional<std::size_t>> before_;  // the point before each on its side
