@@ -5,7 +5,6 @@
 // does not count), the refinement of a collocated cycle by shooting, and small measures.
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/bvp/bvp.hpp"
@@ -84,8 +83,5 @@ std::vector<Eigen::Index> strided(Eigen::Index count, Eigen::Index points);
 
 // The largest range of a component over the columns of y.
 double amplitude_of(const Mat& y);
-
-// A number in a message, to ten digits.
-std::string figure(double v);
 
 }  // namespace pexa::continuation
