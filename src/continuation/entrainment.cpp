@@ -63,10 +63,6 @@ LightCycleFamily with_cancel(LightCycleFamily f, const std::atomic<bool>* cancel
   return f;
 }
 
-continuation::Control control_for(const ContinuationOptions& o) {
-  return continuation::control_of(o);
-}
-
 // The engine's objects of an entrained branch, kept for the curves that start from its losses.
 struct EntrainedBranch {
   EntrainedBranch(const RunInputs& inputs, const LightCycle& cycle, LightParameter parameter,
@@ -79,7 +75,7 @@ struct EntrainedBranch {
     const Eigen::Index n = family.dimension();
     Vec d = Vec::Zero(n + 1);
     d(n) = 1;
-    followed = continuation::follow_both(path, start, d, control_for(o));
+    followed = continuation::follow_both(path, start, d, continuation::control_of(o));
   }
 
   static continuation::CycleSettings settings(const ContinuationOptions& o) {
