@@ -280,6 +280,8 @@ std::optional<Point> CyclePath::trial(const Point& from, const Point* prev, cons
   const CycleState& A = states_[from.id];
   const Vec base = from.u + h * d;
   const std::optional<double> fixed = fix ? std::optional(fix->value) : std::nullopt;
+  const std::optional<std::size_t> z = prev ? std::optional(prev->id) : before_[from.id];
+  pending_before_ = z;
   // By shooting from the predictor, the last cycle's linearised flow its Jacobian...
   if (A.transfer.size()) {
     Vec start = base;
@@ -289,14 +291,11 @@ std::optional<Point> CyclePath::trial(const Point& from, const Point* prev, cons
           parabola_predictor(u(A), u(states_[prev->id]), u(states_[*before_[prev->id]]), h, base);
     }
     const double p = fixed ? *fixed : start(n_ + 1) * sp_;
-    pending_before_ = prev ? std::optional(prev->id) : before_[from.id];
     if (std::optional<Point> pt = shoot_from(A, start.head(n_) * sy_, start(n_) * sT_, p,
                                              fixed ? nullptr : &d, &base, fixed))
       return pt;
   }
   // ... else by collocation from the secant through the two last cycles, whole.
-  const std::optional<std::size_t> z = prev ? std::optional(prev->id) : before_[from.id];
-  pending_before_ = z;
   bvp::Solution guess = A.orbit;
   Vec p0(2);
   p0 << A.collocation_period, A.parameter;
