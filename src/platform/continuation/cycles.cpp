@@ -97,8 +97,8 @@ bvp::ParamProblem CyclePath::problem(const Vec* normal, const Vec* base,
   return q;
 }
 
-bvp::Options CyclePath::options() const {
-  return step_options(set_, fam_);
+bvp::Options CyclePath::options(std::size_t guess_points) const {
+  return step_options(set_, fam_, guess_points);
 }
 
 void CyclePath::linearise(CycleState& s) {
@@ -117,7 +117,7 @@ std::optional<Point> CyclePath::collocate(const bvp::Solution& guess, const Vec&
   const bvp::ParamProblem q = problem(normal, base, fixed);
   bvp::ParamSolution sol;
   try {
-    sol = bvp::solve(q, guess, p0, step_options(set_, fam_, guess.x.size()));
+    sol = bvp::solve(q, guess, p0, options(guess.x.size()));
     if (sol.solution.status != bvp::Status::converged || !(sol.p(0) > 0)) return std::nullopt;
   } catch (const bvp::BvpError&) {
     return std::nullopt;

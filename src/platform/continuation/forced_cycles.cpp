@@ -88,8 +88,8 @@ bvp::ParamProblem ForcedCyclePath::problem(const Vec* normal, const Vec* base,
   return q;
 }
 
-bvp::Options ForcedCyclePath::options() const {
-  bvp::Options o = step_options(set_, fam_);
+bvp::Options ForcedCyclePath::options(std::size_t guess_points) const {
+  bvp::Options o = step_options(set_, fam_, guess_points);
   o.Breakpoints = work_.breakpoints();
   return o;
 }
@@ -114,9 +114,7 @@ std::optional<Point> ForcedCyclePath::collocate(const bvp::Solution& guess, doub
   try {
     Vec pv(1);
     pv(0) = p0;
-    bvp::Options o = step_options(set_, fam_, guess.x.size());
-    o.Breakpoints = work_.breakpoints();
-    sol = bvp::solve(q, guess, pv, o);
+    sol = bvp::solve(q, guess, pv, options(guess.x.size()));
     if (sol.solution.status != bvp::Status::converged) return std::nullopt;
   } catch (const bvp::BvpError&) {
     return std::nullopt;

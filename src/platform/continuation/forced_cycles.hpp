@@ -64,7 +64,8 @@ class ForcedCyclePath : public Path {
   // The cycle's boundary-value problem with the parameter unknown and the arclength condition
   // normal . (u - base) = 0, or the parameter at `fixed`; its pieces follow the parameter.
   bvp::ParamProblem problem(const Vec* normal, const Vec* base, std::optional<double> fixed);
-  bvp::Options options() const;
+  // A step's collocation options (step_options) with the pieces' ends as breakpoints.
+  bvp::Options options(std::size_t guess_points = 0) const;
   void at(double p);
   std::optional<Point> collocate(const bvp::Solution& guess, double p0, const Vec* normal,
                                  const Vec* base, std::optional<double> fixed);
