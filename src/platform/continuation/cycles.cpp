@@ -11,6 +11,18 @@
 #include "platform/dynamics/shooting.hpp"
 
 namespace pexa::continuation {
+namespace {
+
+// Whether a cycle on a mesh starts in the lower half of its anchor's range: solved from a
+// minimum of the anchor (where f_m vanishes too), it is the same cycle seen from the other
+// side of a Hopf point, which the branch went through.
+bool starts_low(const Mat& y, Eigen::Index anchor) {
+  const auto a = y.row(anchor);
+  return a(0) < 0.5 * (a.maxCoeff() + a.minCoeff());
+}
+
+}  // namespace
+
 CyclePath::CyclePath(dynamics::Family& family, const CycleSettings& settings, double state_scale,
                      double period_scale, double parameter_scale)
     : fam_(family),
@@ -122,10 +134,7 @@ std::optional<Point> CyclePath::collocate(const bvp::Solution& guess, const Vec&
   } catch (const bvp::BvpError&) {
     return std::nullopt;
   }
-  // A cycle solved from its start at a minimum of the anchor (where f_m vanishes too) is the
-  // same cycle seen from the other side of a Hopf point: the branch went through it.
-  const auto anchor = sol.solution.y.row(m);
-  if (anchor(0) < 0.5 * (anchor.maxCoeff() + anchor.minCoeff())) return std::nullopt;
+  if (starts_low(sol.solution.y, m)) return std::nullopt;
   CycleState& s = pending_;
   s.parameter = sol.p(1);
   s.collocation_period = sol.p(0);
@@ -203,8 +212,7 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
   constexpr Eigen::Index kMeshPoints = 128;
   s.orbit = scaled_orbit(tr, shot.period, strided(tr.y.cols(), kMeshPoints));
   s.amplitude = amplitude_of(s.orbit.y);
-  const auto anchor = s.orbit.y.row(m);
-  if (anchor(0) < 0.5 * (anchor.maxCoeff() + anchor.minCoeff())) return std::nullopt;
+  if (starts_low(s.orbit.y, m)) return std::nullopt;
   try {
     linearise(s);
   } catch (const bvp::BvpError&) {
