@@ -8,26 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "perf_table.hpp"
 #include "pexa/continuation.hpp"
 #include "pexa/cycle.hpp"
 #include "pexa/run_folder.hpp"
 
 namespace {
 
-double cpu_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::thread_cpu_ms;
 
 void BM_CycleBranchAgainstPointByPoint(benchmark::State& state) {
   const pexa::RunInputs dd =
@@ -39,10 +30,10 @@ void BM_CycleBranchAgainstPointByPoint(benchmark::State& state) {
   std::vector<double> branch_ms, fresh_ms;
   double points = 0, stray = 0;
   for (auto _ : state) {
-    double t = cpu_ms();
+    double t = thread_cpu_ms();
     const pexa::Branch b = pexa::cycle_branch(dd, o);
-    branch_ms.push_back((cpu_ms() - t) / double(b.points.size()));
-    t = cpu_ms();
+    branch_ms.push_back((thread_cpu_ms() - t) / double(b.points.size()));
+    t = thread_cpu_ms();
     stray = 0;
     for (const pexa::BranchPoint& p : b.points) {
       pexa::RunInputs in = dd;
@@ -51,13 +42,15 @@ void BM_CycleBranchAgainstPointByPoint(benchmark::State& state) {
       benchmark::DoNotOptimize(c.floquet().largest_nontrivial);
       stray = std::max(stray, std::fabs(c.period() - p.period) / c.period());
     }
-    fresh_ms.push_back((cpu_ms() - t) / double(b.points.size()));
+    fresh_ms.push_back((thread_cpu_ms() - t) / double(b.points.size()));
     points = double(b.points.size());
   }
   state.counters["points"] = points;
-  state.counters["branch_ms_per_point"] = median(branch_ms);
-  state.counters["fresh_ms_per_point"] = median(fresh_ms);
-  state.counters["ratio"] = median(fresh_ms) / median(branch_ms);
+  const double branch = bench::table::spread(branch_ms).median;
+  const double fresh = bench::table::spread(fresh_ms).median;
+  state.counters["branch_ms_per_point"] = branch;
+  state.counters["fresh_ms_per_point"] = fresh;
+  state.counters["ratio"] = fresh / branch;
   state.counters["period_rel_diff"] = stray;
 }
 

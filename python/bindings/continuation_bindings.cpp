@@ -140,8 +140,9 @@ py::dict branch_fields(const pexa::Branch& b) {
   return d;
 }
 
+// call(o) with the options' cancel flag set for Ctrl-C, its errors the library's.
 template <class Call>
-pexa::Branch branch_call(pexa::ContinuationOptions o, Call call) {
+auto library_call(pexa::ContinuationOptions o, Call call) {
   return interruptible([&](const std::atomic<bool>* cancel) {
     o.cancel = cancel;
     return as_library_error([&] { return call(o); });
@@ -155,7 +156,7 @@ void bind_continuation(py::module_& m) {
   m.def(
       "cycle_branch",
       [](const Inputs& in, const py::dict& options) {
-        return branch_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
+        return library_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
           return pexa::cycle_branch(in.run, o);
         });
       },
@@ -163,7 +164,7 @@ void bind_continuation(py::module_& m) {
   m.def(
       "equilibrium_branch",
       [](const Inputs& in, const py::dict& options) {
-        return branch_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
+        return library_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
           return pexa::equilibrium_branch(in.run, o);
         });
       },
@@ -172,7 +173,7 @@ void bind_continuation(py::module_& m) {
       "cycles_from_hopf",
       [](const Inputs& in, const pexa::Branch& equilibria, std::size_t special,
          const py::dict& options) {
-        return branch_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
+        return library_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
           return pexa::cycles_from_hopf(in.run, equilibria, special, o);
         });
       },
@@ -183,7 +184,7 @@ void bind_continuation(py::module_& m) {
          const py::dict& options) {
         const pexa::LightCycle c = light_cycle_of(cycle);
         const pexa::LightParameter p = light_parameter_of(vary);
-        return branch_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
+        return library_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
           return pexa::entrainment_branch(in.run, c, p, o);
         });
       },
@@ -195,12 +196,10 @@ void bind_continuation(py::module_& m) {
          const py::dict& options) {
         const pexa::LightCycle c = light_cycle_of(cycle);
         const pexa::LightParameter p = light_parameter_of(second);
-        pexa::ContinuationOptions o = options_of(options);
-        const pexa::EntrainmentRegion r = interruptible([&](const std::atomic<bool>* cancel) {
-          o.cancel = cancel;
-          return as_library_error(
-              [&] { return pexa::entrainment_region(in.run, c, p, periods, seconds, o); });
-        });
+        const pexa::EntrainmentRegion r =
+            library_call(options_of(options), [&](const pexa::ContinuationOptions& o) {
+              return pexa::entrainment_region(in.run, c, p, periods, seconds, o);
+            });
         py::dict d;
         d["second"] = pexa::light_parameter_name(r.second);
         d["start_branch"] = r.start_branch;

@@ -11,6 +11,7 @@
 #include "pexa/error.hpp"
 #include "platform/continuation/bifurcation_curves.hpp"
 #include "platform/continuation/forced_cycles.hpp"
+#include "platform/numerics/error_norm.hpp"
 
 namespace pexa {
 
@@ -47,7 +48,7 @@ dynamics::Trajectory entrained_seed(LightCycleFamily& f, const RunInputs& inputs
   for (long k = 0; k < cycles; ++k) y = dynamics::flow(f, y, 0.0, P, acc);
   dynamics::Trajectory tr = dynamics::integrate(f, y, 0.0, P, acc);
   const Vec end = tr.y.col(tr.y.cols() - 1);
-  const double moved = ((end - y).array().abs() / y.array().abs().max(1.0)).maxCoeff();
+  const double moved = numerics::error_norm(end - y, y, y, 1.0, 1.0);
   if (!(moved < 1e-2))
     throw Error("the rhythm is not entrained by the light cycle of period " + std::to_string(P) +
                 " h: after " + std::to_string(cycles) +
@@ -62,10 +63,6 @@ LightCycleFamily with_cancel(LightCycleFamily f, const std::atomic<bool>* cancel
   return f;
 }
 
-continuation::Control control_for(const ContinuationOptions& o) {
-  return continuation::control_of(o);
-}
-
 // The engine's objects of an entrained branch, kept for the curves that start from its losses.
 struct EntrainedBranch {
   EntrainedBranch(const RunInputs& inputs, const LightCycle& cycle, LightParameter parameter,
@@ -78,7 +75,7 @@ struct EntrainedBranch {
     const Eigen::Index n = family.dimension();
     Vec d = Vec::Zero(n + 1);
     d(n) = 1;
-    followed = continuation::follow_both(path, start, d, control_for(o));
+    followed = continuation::follow_both(path, start, d, continuation::control_of(o));
   }
 
   static continuation::CycleSettings settings(const ContinuationOptions& o) {

@@ -216,16 +216,13 @@ Point CurvePath::start(const bvp::Solution& orbit) {
   q /= q.norm();
   // The perturbations along the orbit, integrated with it from mesh point to mesh point, on
   // at most kPoints of the orbit's points (the collocation's mesh selection takes it from there).
-  constexpr std::size_t kPoints = 96;
-  std::vector<std::size_t> at;
-  const std::size_t count = orbit.x.size(), stride = (count + kPoints - 1) / kPoints;
-  for (std::size_t j = 0; j + 1 < count; j += stride) at.push_back(j);
-  at.push_back(count - 1);
+  constexpr Eigen::Index kPoints = 96;
+  const std::vector<Eigen::Index> at = strided(Eigen::Index(orbit.x.size()), kPoints);
   bvp::Solution guess;
   guess.y.resize(m_, Eigen::Index(at.size()));
   dynamics::FlowDerivatives d = dynamics::derivatives_start(0.0, y0);
   for (std::size_t i = 0; i < at.size(); ++i) {
-    const double x = orbit.x[at[i]];
+    const double x = orbit.x[std::size_t(at[i])];
     guess.x.push_back(x);
     dynamics::advance(fam_, d, i + 1 == at.size() ? P : pieces_.time(x), set_.accuracy);
     const auto j = Eigen::Index(i);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "pexa/error.hpp"
 
@@ -63,6 +62,10 @@ std::optional<PreciseOrbit> precise_orbit(dynamics::System& system, const Vec& s
   return std::nullopt;
 }
 
+dynamics::Hyperplane plane_in_units(const Vec& normal, const Vec& base, const Vec& units) {
+  return {normal.cwiseQuotient(units), base.cwiseProduct(units)};
+}
+
 SpecialKind cycle_crossing_kind(Crossing c) {
   switch (c) {
     case Crossing::flip:
@@ -108,13 +111,6 @@ std::vector<Eigen::Index> strided(Eigen::Index count, Eigen::Index points) {
 
 double amplitude_of(const Mat& y) {
   return y.cols() ? (y.rowwise().maxCoeff() - y.rowwise().minCoeff()).maxCoeff() : 0.0;
-}
-
-std::string figure(double v) {
-  std::ostringstream o;
-  o.precision(10);
-  o << v;
-  return o.str();
 }
 
 }  // namespace pexa::continuation

@@ -5,7 +5,6 @@
 // does not count), the refinement of a collocated cycle by shooting, and small measures.
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/bvp/bvp.hpp"
@@ -61,6 +60,10 @@ bvp::Solution orbit_on(const std::vector<double>& x, const Mat& y,
   return s;
 }
 
+// The hyperplane normal . (u - base) = 0 of the arclength coordinates u = x / units
+// (coefficientwise), as one over x.
+dynamics::Hyperplane plane_in_units(const Vec& normal, const Vec& base, const Vec& units);
+
 // What a crossing of each type is on a branch of cycles.
 SpecialKind cycle_crossing_kind(Crossing c);
 
@@ -80,8 +83,5 @@ std::vector<Eigen::Index> strided(Eigen::Index count, Eigen::Index points);
 
 // The largest range of a component over the columns of y.
 double amplitude_of(const Mat& y);
-
-// A number in a message, to ten digits.
-std::string figure(double v);
 
 }  // namespace pexa::continuation

@@ -11,6 +11,18 @@
 #include "platform/dynamics/shooting.hpp"
 
 namespace pexa::continuation {
+namespace {
+
+// Whether a cycle on a mesh starts in the lower half of its anchor's range: solved from a
+// minimum of the anchor (where f_m vanishes too), it is the same cycle seen from the other
+// side of a Hopf point, which the branch went through.
+bool starts_low(const Mat& y, Eigen::Index anchor) {
+  const auto a = y.row(anchor);
+  return a(0) < 0.5 * (a.maxCoeff() + a.minCoeff());
+}
+
+}  // namespace
+
 CyclePath::CyclePath(dynamics::Family& family, const CycleSettings& settings, double state_scale,
                      double period_scale, double parameter_scale)
     : fam_(family),
@@ -19,9 +31,11 @@ CyclePath::CyclePath(dynamics::Family& family, const CycleSettings& settings, do
       sy_(state_scale),
       sT_(period_scale),
       sp_(parameter_scale),
+      units_(n_ + 2),
       f_(n_),
       fp_(n_),
       J_(n_, n_) {
+  units_ << Vec::Constant(n_, sy_), sT_, sp_;
   if (set_.anchor < 0 || set_.anchor >= n_) throw Error("the anchor of a cycle is not a component");
 }
 
@@ -95,8 +109,8 @@ bvp::ParamProblem CyclePath::problem(const Vec* normal, const Vec* base,
   return q;
 }
 
-bvp::Options CyclePath::options() const {
-  return step_options(set_, fam_);
+bvp::Options CyclePath::options(std::size_t guess_points) const {
+  return step_options(set_, fam_, guess_points);
 }
 
 void CyclePath::linearise(CycleState& s) {
@@ -115,15 +129,12 @@ std::optional<Point> CyclePath::collocate(const bvp::Solution& guess, const Vec&
   const bvp::ParamProblem q = problem(normal, base, fixed);
   bvp::ParamSolution sol;
   try {
-    sol = bvp::solve(q, guess, p0, step_options(set_, fam_, guess.x.size()));
+    sol = bvp::solve(q, guess, p0, options(guess.x.size()));
     if (sol.solution.status != bvp::Status::converged || !(sol.p(0) > 0)) return std::nullopt;
   } catch (const bvp::BvpError&) {
     return std::nullopt;
   }
-  // A cycle solved from its start at a minimum of the anchor (where f_m vanishes too) is the
-  // same cycle seen from the other side of a Hopf point: the branch went through it.
-  const auto anchor = sol.solution.y.row(m);
-  if (anchor(0) < 0.5 * (anchor.maxCoeff() + anchor.minCoeff())) return std::nullopt;
+  if (starts_low(sol.solution.y, m)) return std::nullopt;
   CycleState& s = pending_;
   s.parameter = sol.p(1);
   s.collocation_period = sol.p(0);
@@ -162,7 +173,6 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
   // rows at the predictor.
   fam_.set_parameter(free ? p : *fixed);
   fam_.jacobian(0.0, y0, J_);
-  fam_.dfdparameter(0.0, y0, fp_);
   const Eigen::Index q = free ? n + 2 : n + 1;
   Mat C = Mat::Zero(q, q);
   C.topLeftCorner(n, n + 1) = from.transfer.topLeftCorner(n, n + 1);
@@ -170,16 +180,13 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
   C.block(n, 0, 1, n) = J_.row(m);
   dynamics::Hyperplane plane;
   if (free) {
+    fam_.dfdparameter(0.0, y0, fp_);
     C.block(0, n + 1, n, 1) = from.transfer.block(0, n + 1, n, 1);
     C(n, n + 1) = fp_(m);
     C.block(n + 1, 0, 1, n) = normal->head(n).transpose() / sy_;
     C(n + 1, n) = (*normal)(n) / sT_;
     C(n + 1, n + 1) = (*normal)(n + 1) / sp_;
-    Vec scale(n + 2);
-    scale.head(n).setConstant(sy_);
-    scale(n) = sT_;
-    scale(n + 1) = sp_;
-    plane = {normal->cwiseQuotient(scale), base->cwiseProduct(scale)};
+    plane = plane_in_units(*normal, *base, units_);
   }
   dynamics::ShootingOptions so;
   so.anchor = m;
@@ -205,8 +212,7 @@ std::optional<Point> CyclePath::shoot_from(const CycleState& from, const Vec& y0
   constexpr Eigen::Index kMeshPoints = 128;
   s.orbit = scaled_orbit(tr, shot.period, strided(tr.y.cols(), kMeshPoints));
   s.amplitude = amplitude_of(s.orbit.y);
-  const auto anchor = s.orbit.y.row(m);
-  if (anchor(0) < 0.5 * (anchor.maxCoeff() + anchor.minCoeff())) return std::nullopt;
+  if (starts_low(s.orbit.y, m)) return std::nullopt;
   try {
     linearise(s);
   } catch (const bvp::BvpError&) {
@@ -282,6 +288,8 @@ std::optional<Point> CyclePath::trial(const Point& from, const Point* prev, cons
   const CycleState& A = states_[from.id];
   const Vec base = from.u + h * d;
   const std::optional<double> fixed = fix ? std::optional(fix->value) : std::nullopt;
+  const std::optional<std::size_t> z = prev ? std::optional(prev->id) : before_[from.id];
+  pending_before_ = z;
   // By shooting from the predictor, the last cycle's linearised flow its Jacobian...
   if (A.transfer.size()) {
     Vec start = base;
@@ -291,14 +299,11 @@ std::optional<Point> CyclePath::trial(const Point& from, const Point* prev, cons
           parabola_predictor(u(A), u(states_[prev->id]), u(states_[*before_[prev->id]]), h, base);
     }
     const double p = fixed ? *fixed : start(n_ + 1) * sp_;
-    pending_before_ = prev ? std::optional(prev->id) : before_[from.id];
     if (std::optional<Point> pt = shoot_from(A, start.head(n_) * sy_, start(n_) * sT_, p,
                                              fixed ? nullptr : &d, &base, fixed))
       return pt;
   }
   // ... else by collocation from the secant through the two last cycles, whole.
-  const std::optional<std::size_t> z = prev ? std::optional(prev->id) : before_[from.id];
-  pending_before_ = z;
   bvp::Solution guess = A.orbit;
   Vec p0(2);
   p0 << A.collocation_period, A.parameter;
@@ -326,11 +331,7 @@ std::optional<Point> CyclePath::between(const Point& a, const Point& b, double f
   const CycleState& B = states_[b.id];
   const Vec chord = b.u - a.u;
   const Vec normal = chord.normalized(), base = a.u + fraction * chord;
-  Vec scale(n_ + 2);
-  scale.head(n_).setConstant(sy_);
-  scale(n_) = sT_;
-  scale(n_ + 1) = sp_;
-  const dynamics::Hyperplane plane{normal.cwiseQuotient(scale), base.cwiseProduct(scale)};
+  const dynamics::Hyperplane plane = plane_in_units(normal, base, units_);
   const Vec y0 = (1 - fraction) * A.start + fraction * B.start;
   const double T = (1 - fraction) * A.period + fraction * B.period;
   fam_.set_parameter((1 - fraction) * A.parameter + fraction * B.parameter);

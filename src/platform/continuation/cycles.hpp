@@ -87,6 +87,7 @@ class CyclePath : public Path {
   CycleSettings set_;
   Eigen::Index n_;
   double sy_, sT_, sp_;
+  Vec units_;  // of the arclength coordinates: sy_ for each state, sT_, sp_
   std::vector<CycleState> states_;
   CycleState pending_;
   // The point before each on its side of the branch (the trial's `prev`, or the Hopf point's
@@ -100,7 +101,7 @@ class CyclePath : public Path {
   // The cycle's boundary-value problem with (T, parameter) unknown and the arclength
   // condition normal . (u - base) = 0, or the parameter at `fixed`.
   bvp::ParamProblem problem(const Vec* normal, const Vec* base, std::optional<double> fixed);
-  bvp::Options options() const;
+  bvp::Options options(std::size_t guess_points = 0) const;  // step_options
   // The collocation from `guess` with (T, parameter) = p0, then refined. nullopt when the
   // collocation fails.
   std::optional<Point> collocate(const bvp::Solution& guess, const Vec& p0, const Vec* normal,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pexa/error.hpp"
+#include "platform/numerics/error_norm.hpp"
 
 namespace pexa::continuation {
 namespace {
@@ -120,7 +121,7 @@ std::optional<Point> EquilibriumPath::newton_from(const Vec& x0) {
       trial = x - step * dx;
     }
     x = trial;
-    if (step == 1 && (dx.array().abs() / x.array().abs().max(sx_)).maxCoeff() < kConverged) {
+    if (step == 1 && numerics::error_norm(dx, x, x, 1.0, sx_) < kConverged) {
       Point pt = point_of(x, p, it + 1);
       keep(pt);
       return pt;

@@ -13,13 +13,6 @@ namespace {
 // retried shorter: the predictor has jumped, or is about to jump, to another branch.
 constexpr double kMinCosine = 0.9;
 
-std::string figure(double v) {
-  std::ostringstream o;
-  o.precision(10);
-  o << v;
-  return o.str();
-}
-
 class Follower {
  public:
   Follower(Path& path, const Control& c) : path_(path), c_(c) {}
@@ -220,6 +213,13 @@ class Follower {
 };
 
 }  // namespace
+
+std::string figure(double v) {
+  std::ostringstream o;
+  o.precision(10);
+  o << v;
+  return o.str();
+}
 
 Trace follow(Path& path, const Point& start, const Vec& direction, const Control& control) {
   if (!(control.hi > control.lo)) throw Error("the bounds of the parameter must increase");

@@ -16,10 +16,13 @@ ForcedCyclePath::ForcedCyclePath(dynamics::ForcedFamily& family, const CycleSett
       n_(family.dimension()),
       sy_(state_scale),
       sp_(parameter_scale),
+      units_(n_ + 1),
       f_(n_),
       fp_(n_),
       ft_(n_),
-      J_(n_, n_) {}
+      J_(n_, n_) {
+  units_ << Vec::Constant(n_, sy_), sp_;
+}
 
 Vec ForcedCyclePath::coordinates(const Vec& y0, double p) const {
   Vec u(n_ + 1);
@@ -85,8 +88,8 @@ bvp::ParamProblem ForcedCyclePath::problem(const Vec* normal, const Vec* base,
   return q;
 }
 
-bvp::Options ForcedCyclePath::options() const {
-  bvp::Options o = step_options(set_, fam_);
+bvp::Options ForcedCyclePath::options(std::size_t guess_points) const {
+  bvp::Options o = step_options(set_, fam_, guess_points);
   o.Breakpoints = work_.breakpoints();
   return o;
 }
@@ -111,9 +114,7 @@ std::optional<Point> ForcedCyclePath::collocate(const bvp::Solution& guess, doub
   try {
     Vec pv(1);
     pv(0) = p0;
-    bvp::Options o = step_options(set_, fam_, guess.x.size());
-    o.Breakpoints = work_.breakpoints();
-    sol = bvp::solve(q, guess, pv, o);
+    sol = bvp::solve(q, guess, pv, options(guess.x.size()));
     if (sol.solution.status != bvp::Status::converged) return std::nullopt;
   } catch (const bvp::BvpError&) {
     return std::nullopt;
@@ -158,10 +159,7 @@ std::optional<Point> ForcedCyclePath::shoot_from(const CycleState& from, const V
   if (free) {
     C.block(n, 0, 1, n) = normal->head(n).transpose() / sy_;
     C(n, n) = (*normal)(n) / sp_;
-    Vec scale(n + 1);
-    scale.head(n).setConstant(sy_);
-    scale(n) = sp_;
-    plane = {normal->cwiseQuotient(scale), base->cwiseProduct(scale)};
+    plane = plane_in_units(*normal, *base, units_);
   }
   dynamics::ShootingOptions so;
   so.accuracy = set_.accuracy;
@@ -241,10 +239,7 @@ std::optional<Point> ForcedCyclePath::between(const Point& a, const Point& b, do
   const CycleState& B = states_[b.id];
   const Vec chord = b.u - a.u;
   const Vec normal = chord.normalized(), base = a.u + fraction * chord;
-  Vec scale(n_ + 1);
-  scale.head(n_).setConstant(sy_);
-  scale(n_) = sp_;
-  const dynamics::Hyperplane plane{normal.cwiseQuotient(scale), base.cwiseProduct(scale)};
+  const dynamics::Hyperplane plane = plane_in_units(normal, base, units_);
   fam_.set_parameter((1 - fraction) * A.parameter + fraction * B.parameter);
   dynamics::ShootingOptions so;
   so.accuracy = set_.accuracy;

@@ -51,6 +51,7 @@ class ForcedCyclePath : public Path {
   bool stop_at_loss_;
   Eigen::Index n_;
   double sy_, sp_;
+  Vec units_;  // of the arclength coordinates: sy_ for each state, sp_
   std::vector<CycleState> states_;
   std::vector<ScaledPieces> pieces_;
   std::vector<std::optional<std::size_t>> before_;  // the point before each on its side
@@ -63,7 +64,8 @@ class ForcedCyclePath : public Path {
   // The cycle's boundary-value problem with the parameter unknown and the arclength condition
   // normal . (u - base) = 0, or the parameter at `fixed`; its pieces follow the parameter.
   bvp::ParamProblem problem(const Vec* normal, const Vec* base, std::optional<double> fixed);
-  bvp::Options options() const;
+  // A step's collocation options (step_options) with the pieces' ends as breakpoints.
+  bvp::Options options(std::size_t guess_points = 0) const;
   void at(double p);
   std::optional<Point> collocate(const bvp::Solution& guess, double p0, const Vec* normal,
                                  const Vec* base, std::optional<double> fixed);

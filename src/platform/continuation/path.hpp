@@ -135,4 +135,7 @@ struct Followed {
 
 Followed follow_both(Path& path, const Point& start, const Vec& direction, const Control& control);
 
+// A number in a message about a branch, to ten digits.
+std::string figure(double v);
+
 }  // namespace pexa::continuation

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pexa/error.hpp"
+#include "platform/numerics/error_norm.hpp"
 
 namespace pexa::dynamics {
 namespace {
@@ -22,10 +23,6 @@ constexpr double kNear = 1e-3;
 // Chord iterations (with Broyden's updates) converge superlinearly: a correction below this,
 // and below a tenth of the one before, leaves the orbit within a tenth of it.
 constexpr double kChordConverged = 1e-8;
-
-double scaled_max(const Vec& d, const Vec& y) {
-  return (d.array().abs() / y.array().abs().max(1.0)).maxCoeff();
-}
 
 }  // namespace
 
@@ -88,10 +85,10 @@ Shot shoot(System& system, const Vec& start, double t0, double period, const Sho
     // Rows: flow_T(y0) - y0 = 0 (n), f_m(y0) = 0, the hyperplane; columns: y0, T, parameter.
     rhs.head(n) = y_end - y0;
     if (opt.anchor) {
-      system.f(t0 + T, y_end, f_end);
       system.f(t0, y0, f0);
       rhs(n) = f0(m);
       if (!opt.chord) {
+        system.f(t0 + T, y_end, f_end);
         system.jacobian(t0, y0, J0);
         G.block(0, n, n, 1) = f_end;
         G.block(n, 0, 1, n) = J0.row(m);
@@ -115,7 +112,8 @@ Shot shoot(System& system, const Vec& start, double t0, double period, const Sho
         G.row(ip) = opt.plane->normal.transpose();
       }
     }
-    out.defect = scaled_max(rhs.head(n), y0);
+    // The defect and the steps relative to the states, absolute below 1.
+    out.defect = numerics::error_norm(rhs.head(n), y0, y0, 1.0, 1.0);
     if (opt.chord && it > 1) {
       // The step just made was -step_before; the residual changed by rhs - rhs_before.
       const double norm2 = step_before.squaredNorm();
@@ -124,7 +122,7 @@ Shot shoot(System& system, const Vec& start, double t0, double period, const Sho
     delta = G.fullPivLu().solve(rhs);
     if (!delta.allFinite()) break;
     y0 -= delta.head(n);
-    double step = scaled_max(delta.head(n), y0);
+    double step = numerics::error_norm(delta.head(n), y0, y0, 1.0, 1.0);
     if (opt.anchor) {
       T -= delta(n);
       step = std::fmax(step, std::fabs(delta(n)) / T);
