@@ -15,10 +15,6 @@ from pexa.scheduler import connect
 from pexa.scan_file import read_scan_csv
 
 
-class Failure(Exception):
-    pass
-
-
 def main(argv=None):
     ap = argparse.ArgumentParser(
         prog="pexa-ensemble",
@@ -63,12 +59,9 @@ def main(argv=None):
             if client is not None:
                 client.close()
         write_csv(table, args.output, "-o", index=False)
-    except (Failure, ValueError, OSError) as e:
+    except (ValueError, OSError) as e:
         print(f"pexa-ensemble: {e}", file=sys.stderr)
         return 1
-    except KeyboardInterrupt:
-        print("pexa-ensemble: interrupted; nothing written", file=sys.stderr)
-        return 130
     failed = int((table.groupby("variation")["message"].first() != "").sum())
     runs = table["variation"].nunique()
     print(f"{runs} runs, {failed} failed; summary in {args.output}", file=sys.stderr)

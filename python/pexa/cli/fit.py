@@ -200,9 +200,6 @@ def main(argv=None):
     except (pexa.Error, OSError) as e:
         print(f"pexa-fit: {e}", file=sys.stderr)
         return 1
-    except KeyboardInterrupt:
-        print("pexa-fit: interrupted; nothing written", file=sys.stderr)
-        return 130
     if fit.failed:
         print("pexa-fit: every start ended where the model fails for some measurements (see "
               f"the notes in {os.path.join(args.out, 'starts.csv')}); no fit", file=sys.stderr)
