@@ -13,7 +13,7 @@ import sys
 
 import pexa
 from pexa.atomic import check_folder, check_targets, write_together
-from pexa.scheduler import connect
+from pexa.scheduler import client_of
 
 OUTPUTS = ("best.csv", "starts.csv", "residuals.csv", "fit.png")
 
@@ -187,15 +187,11 @@ def main(argv=None):
         print(f"pexa-fit: {e}", file=sys.stderr)
         return 2
     try:
-        client = connect(args.scheduler) if args.scheduler else None
-        try:
+        with client_of(args.scheduler) as client:
             fit = problem.fit(starts=args.starts, seed=args.seed, threads=args.threads,
                               client=client, progress=_progress())
             profiles = fit.profiles(args.profile, points=args.points, threads=args.threads) \
                 if args.profile else {}
-        finally:
-            if client is not None:
-                client.close()
         write_results(args.out, targets, problem, fit, profiles)
     except (pexa.Error, OSError) as e:
         print(f"pexa-fit: {e}", file=sys.stderr)
