@@ -234,6 +234,16 @@ def write_csv(frame, path, name=None, **options):
     write_atomically(path, lambda tmp: frame.to_csv(tmp, **options), name)
 
 
+def png_writer(fig):
+    """The write of a matplotlib figure as PNG, for write_together."""
+    return lambda tmp: fig.savefig(tmp, format="png", dpi=110)
+
+
 def save_figure(fig, path, name=None):
-    """A matplotlib figure as PNG, put in place whole."""
-    write_atomically(path, lambda tmp: fig.savefig(tmp, format="png", dpi=110), name)
+    """A matplotlib figure as PNG, put in place whole; the figure is closed then, written or
+    not."""
+    try:
+        write_atomically(path, png_writer(fig), name)
+    finally:
+        import matplotlib.pyplot as plt  # loaded already: the figure was made with it
+        plt.close(fig)

@@ -12,7 +12,7 @@ import os
 import sys
 
 import pexa
-from pexa.atomic import check_folder, check_targets, write_together
+from pexa.atomic import check_folder, check_targets, png_writer, write_together
 from pexa.scheduler import client_of
 
 OUTPUTS = ("best.csv", "starts.csv", "residuals.csv", "fit.png")
@@ -167,12 +167,10 @@ def write_results(out, targets, problem, fit, profiles):
     def table(frame):
         return lambda tmp: frame.to_csv(tmp, index=False)
 
-    def figure(fig):
-        return lambda tmp: fig.savefig(tmp, format="png", dpi=110)
-
     try:
         write_together([(targets[name], table(frame), "--out") for name, frame in tables.items()]
-                       + [(targets[name], figure(fig), "--out") for name, fig in figures.items()])
+                       + [(targets[name], png_writer(fig), "--out")
+                          for name, fig in figures.items()])
     finally:
         for fig in figures.values():
             plt.close(fig)

@@ -18,13 +18,6 @@ _FEATURE_UNITS = {"period": "period (h)", "phase": "phase of entrainment (h afte
                   "amplitude": "amplitude (peak - trough)"}
 
 
-def _save(fig, path):
-    try:
-        save_figure(fig, path)
-    finally:
-        plt.close(fig)
-
-
 def _panels(table):
     """The panels of the data: (title, kind, rows) per time course observable and condition,
     per phase response of a condition, and per kind of cycle feature."""
@@ -45,7 +38,7 @@ def _panels(table):
 
 def draw_fit(fit, path):
     fig, drawn = fit_figure(fit)
-    _save(fig, path)
+    save_figure(fig, path)
     return drawn
 
 
@@ -128,7 +121,7 @@ def fit_figure(fit, fig=None):
 
 def draw_profile(prof, path):
     fig, drawn = profile_figure(prof)
-    _save(fig, path)
+    save_figure(fig, path)
     return drawn
 
 
