@@ -23,7 +23,7 @@ import math
 import numpy as np
 import pandas as pd
 
-from ..arguments import Error
+from ..arguments import Error, positive_number
 from ..cycle import free_running_cycle
 from ..light import constant, pulse as pulse_on
 from .light_ensemble import check_runs, run_lights
@@ -186,9 +186,7 @@ def prc(run, duration=1.0, intensity=1.0, phases=24, marker=1, cycles=(5, 10), r
     marker_op = marker_operation(run, marker)
     reference_op = marker_op if reference is None else marker_operation(run, reference)
     for name, value in (("duration", duration), ("intensity", intensity)):
-        if isinstance(value, bool) or not isinstance(value, (int, float, np.number)) \
-                or not math.isfinite(value) or value <= 0:
-            raise Error(f"{name}: needs a positive number, not {value!r}")
+        positive_number(name, value)
     ct = _phases(phases)
     first, last = _cycles(cycles)
     level = _constant_light(run)
