@@ -25,7 +25,7 @@ import pandas as pd
 
 from ..arguments import Error, positive_number
 from ..cycle import free_running_cycle
-from ..light import constant, pulse as pulse_on
+from ..light import constant, first_change, pulse as pulse_on
 from .light_ensemble import check_runs, run_lights
 from .marker import marker_operation, maxima, wrap
 
@@ -145,13 +145,12 @@ def _constant_light(run):
     if light is None or light.ndim != 2 or light.shape[0] == 0 or light.shape[1] < 2:
         raise Error("run: a phase response curve needs the run's constant light (or "
                     "darkness: light=pexa.light.darkness()); the run has no light values")
-    values = light[:, 1:]
-    changes = np.flatnonzero((values[1:] != values[:-1]).any(axis=1))
-    if len(changes):
-        raise Error(f"run: the light schedule changes at {light[changes[0] + 1, 0]:g} h; a "
+    change = first_change(light)
+    if change is not None:
+        raise Error(f"run: the light schedule changes at {light[change, 0]:g} h; a "
                     f"phase response curve is measured in constant light or darkness "
                     f"(with_changes(light=pexa.light.darkness()) or pexa.light.constant(...))")
-    return values[0]
+    return light[0, 1:]
 
 
 def _shift(control, peaks, end, first, last, period):

@@ -15,7 +15,7 @@ start="free": from the free-running cycle of a constant condition, time 0 at the
 from pathlib import Path
 
 from ..arguments import Error, positive_number
-from ..light import lights_on, period_of
+from ..light import first_change, lights_on, period_of
 from ..operations import marker_operation, marker_state, state_index
 from ..run import Run, load_run
 
@@ -23,8 +23,7 @@ STARTS = ("states", "entrained", "free")
 
 
 def _constant_light(run):
-    return run.light is not None and len(run.light) > 0 and bool(
-        (run.light[:, 1:] == run.light[0, 1:]).all())
+    return run.light is not None and len(run.light) > 0 and first_change(run.light) is None
 
 
 class Condition:
