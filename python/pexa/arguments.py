@@ -52,6 +52,16 @@ def real_number(name, value, finite=False):
     raise Error(f"{name}: needs a number, not {value!r}")
 
 
+def positive_number(name, value, unit=None):
+    """value, a finite number above 0 (`unit`: what it counts, e.g. "hours", for the
+    message); bools are refused."""
+    if isinstance(value, bool) or not isinstance(value, (int, float, np.number)) \
+            or not math.isfinite(value) or value <= 0:
+        what = f"a positive number of {unit}" if unit else "a positive number"
+        raise Error(f"{name}: needs {what}, not {value!r}")
+    return value
+
+
 def _rows_of_equal_length(name, rows):
     """A list of rows whose lengths differ, reported by the first row that breaks ranks."""
     width = None

@@ -28,6 +28,9 @@ from .arguments import Error
 SUFFIX = ".pexa-tmp"
 _TOKEN_DIGITS = 8
 
+# The temporaries this process is writing, by path.
+_live = set()
+
 
 def file_kind(mode):
     if stat.S_ISFIFO(mode):
@@ -182,6 +185,7 @@ class _Temporary:
                 pass
             os.close(fd)
         self.fd, self.path = fd, str(tmp)
+        _live.add(self.path)
 
     def discard(self):
         if self.fd is not None:
@@ -195,6 +199,7 @@ class _Temporary:
         if self.fd is not None:
             os.close(self.fd)
             self.fd = None
+            _live.discard(self.path)
 
 
 def write_together(targets):
@@ -202,23 +207,29 @@ def write_together(targets):
     writing the whole file at the path tmp, name the argument for messages (or None). Every
     target is checked first (check_targets); then every file is written to its temporary,
     and only when all are whole are they renamed into place. A failure before that leaves
-    every target as it was."""
+    every target as it was.
+
+    A target that is a temporary this process is writing (a figure drawer handed the path
+    of one) is written straight: the write that made it puts it in place, under its lock."""
     targets = list(targets)
     paths = check_targets([(path, name) for path, _, name in targets])
-    temporaries = []
+    temporaries = []  # (target, its temporary)
     try:
         for path, (_, write, _) in zip(paths, targets):
+            if str(path) in _live:
+                write(str(path))
+                continue
             remove_stale_temporaries(path)
             tmp = _Temporary(path)
-            temporaries.append(tmp)
+            temporaries.append((path, tmp))
             write(tmp.path)
         # Checked again at the last moment: a target may have changed meanwhile.
         check_targets([(path, name) for path, (_, _, name) in zip(paths, targets)])
-        for path, tmp in zip(paths, temporaries):
+        for path, tmp in temporaries:
             os.replace(tmp.path, path)
             tmp.close()
     except BaseException:
-        for tmp in temporaries:
+        for _, tmp in temporaries:
             tmp.discard()
         raise
 
@@ -234,6 +245,16 @@ def write_csv(frame, path, name=None, **options):
     write_atomically(path, lambda tmp: frame.to_csv(tmp, **options), name)
 
 
+def png_writer(fig):
+    """The write of a matplotlib figure as PNG, for write_together."""
+    return lambda tmp: fig.savefig(tmp, format="png", dpi=110)
+
+
 def save_figure(fig, path, name=None):
-    """A matplotlib figure as PNG, put in place whole."""
-    write_atomically(path, lambda tmp: fig.savefig(tmp, format="png", dpi=110), name)
+    """A matplotlib figure as PNG, put in place whole; the figure is closed then, written or
+    not."""
+    try:
+        write_atomically(path, png_writer(fig), name)
+    finally:
+        import matplotlib.pyplot as plt  # loaded already: the figure was made with it
+        plt.close(fig)

@@ -24,7 +24,7 @@ import numpy as np
 import pandas as pd
 
 from . import _core
-from .arguments import Error, frozen, library_call
+from .arguments import Error, frozen, library_call, positive_number
 from .operations import marker_operation, marker_state
 from .result import Result
 
@@ -195,9 +195,7 @@ def free_running_cycle(run, days=10, marker=1, tolerance=1e-3, max_points=5000):
     collocation with the period as an unknown (residual `tolerance`, at most `max_points`
     mesh points) and refined by shooting. Raises pexa.Error when there is no such cycle."""
     for name, value in (("days", days), ("tolerance", tolerance)):
-        if isinstance(value, bool) or not isinstance(value, (int, float, np.number)) \
-                or not np.isfinite(value) or value <= 0:
-            raise Error(f"{name}: needs a positive number, not {value!r}")
+        positive_number(name, value)
     inputs = run._inputs()
     state = marker_state(marker)
     core = library_call(_core.free_running_cycle, inputs, float(days), state,
@@ -220,9 +218,7 @@ def entrained_cycle(run, result=None, period=None, periods=100):
                 raise Error("period: the light schedule does not repeat within its table; "
                             "give the period of the cycle it entrains")
         for name, value in (("period", period), ("periods", periods)):
-            if isinstance(value, bool) or not isinstance(value, (int, float, np.number)) \
-                    or not np.isfinite(value) or value <= 0:
-                raise Error(f"{name}: needs a positive number, not {value!r}")
+            positive_number(name, value)
         # Its columns are those of the run's operations.
         return EntrainedCycle(library_call(_core.entrained_cycle_of_period, run._inputs(),
                                            float(period), float(periods)), run)

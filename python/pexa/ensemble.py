@@ -354,11 +354,11 @@ def _on_cluster(client, packed, scan, tmax, days, bar, trajectories, size, sens=
                              size, lo, sens, key=f"pexa-ensemble-{token}-{lo}", pure=False)
                for lo, hi in bounds]
     runs = {f.key: hi - lo for f, (lo, hi) in zip(futures, bounds)}
-    done = 0
+    done, parts = 0, {}
     try:
         for f in as_completed(futures):
             try:
-                f.result()  # raises a chunk's error here
+                parts[f.key] = f.result()  # raises a chunk's error here
             except ImportError as e:
                 raise Error(f"the cluster's workers cannot import the package ({e}): install "
                             f"pexa where they run, or start them with its folder in "
@@ -368,14 +368,13 @@ def _on_cluster(client, packed, scan, tmax, days, bar, trajectories, size, sens=
                             "at once (chunk_runs) or more memory") from None
             done += runs[f.key]
             bar(done, scan.n)
-        parts = client.gather(futures)
     except BaseException:
         client.cancel(futures)  # an error or an interrupt: the other chunks stop too
         raise
     finally:
         for f in futures:
             f.release()
-    return _merge(parts)
+    return _merge([parts[f.key] for f in futures])
 
 
 class _CallableModule(types.ModuleType):

@@ -101,6 +101,17 @@ def value_at(schedule, time):
     return t[i, 1:].copy()
 
 
+def first_change(light):
+    """The row (from 0) of a light table (rows of a time and light value(s)) where its light
+    first changes, or None when it never does (also for no table, no rows, no light
+    columns)."""
+    if light is None or len(light) < 2:
+        return None
+    values = np.asarray(light, dtype=float)[:, 1:]
+    changes = np.flatnonzero((values[1:] != values[:-1]).any(axis=1))
+    return int(changes[0]) + 1 if len(changes) else None
+
+
 def _compact(times, values):
     """Rows (time, values) sorted, the later of rows at one time kept, rows repeating the
     value before them dropped."""

@@ -33,9 +33,7 @@ def summary_days(days, hours, what="days"):
     held = max(1, whole_days(hours))
     if days is None:
         return min(DEFAULT_DAYS, held)
-    days = whole_number(what, days)
-    if days < 1:
-        raise Error(f"{what}: the summary looks at one day or more, not {days}")
+    days = _days(days, what)
     if days > held:
         raise Error(f"{what}: the window of {days} days is longer than the run, which holds "
                     f"{held} whole day{'s' if held > 1 else ''} ({hours:g} h); give {held} "
@@ -62,14 +60,15 @@ def _floats(values):
     return np.ascontiguousarray(values, dtype=float)
 
 
-def _days(days):
-    days = whole_number("days", days)
+def _days(days, what="days"):
+    days = whole_number(what, days)
     if days < 1:
-        raise Error(f"days: the summary looks at one day or more, not {days}")
+        raise Error(f"{what}: the summary looks at one day or more, not {days}")
     return days
 
 
-def _span(time):
+def span(time):
+    """The hours from the first of `time` to the last (0 for none): what summary_days takes."""
     return float(time[-1] - time[0]) if len(time) else 0.0
 
 
@@ -84,7 +83,7 @@ def summarise(run, days=None):
     """One Rhythm per output column of a Result (from a simulation or a result folder), over
     its last `days` whole days: five, or all it holds when fewer, unless told; a window longer
     than the run is refused."""
-    days = summary_days(days, _span(run.t))
+    days = summary_days(days, span(run.t))
     rows = library_call(_core.summarise_rhythms, _floats(run.t), _floats(run.data),
                         list(run.operations),
                         None if run.light is None else _floats(run.light), days)

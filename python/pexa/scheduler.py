@@ -1,6 +1,7 @@
 """The Dask scheduler of the command-line tools: reached within a few seconds or refused with
 a message that says so."""
 
+import contextlib
 import logging
 
 from .arguments import Error
@@ -25,3 +26,17 @@ def connect(address, seconds=CONNECT_SECONDS):
         return Client(address, timeout=seconds)
     except (OSError, TimeoutError, ValueError) as e:
         raise Error(f"cannot reach the scheduler {address} within {seconds} s: {e}") from None
+
+
+@contextlib.contextmanager
+def client_of(address):
+    """For a with block: the Client of the scheduler at `address` (connect), closed when the
+    block ends; None, the work staying on this machine, when there is no address."""
+    if not address:
+        yield None
+        return
+    client = connect(address)
+    try:
+        yield client
+    finally:
+        client.close()

@@ -208,6 +208,23 @@ def test_a_set_of_files_is_put_in_place_whole_or_not_at_all(tmp_path):
     assert csv.read_text() == "new" and png.read_text() == "png"
 
 
+def test_a_figure_drawn_into_a_temporary_is_written_into_it_under_its_lock(tmp_path):
+    # A tool hands the temporary of its figure to a drawer that puts its file in place
+    # itself: the drawer writes the temporary straight, and no one can take it for a stale one.
+    target = tmp_path / "f.png"
+
+    def draw(tmp):
+        inode = os.stat(tmp).st_ino
+        atomic.write_atomically(tmp, lambda inner: Path(inner).write_text(f"into {inner}"))
+        assert os.stat(tmp).st_ino == inode and Path(tmp).read_text() == f"into {tmp}"
+        atomic.remove_stale_temporaries(target)
+        assert Path(tmp).exists()
+
+    atomic.write_atomically(target, draw)
+    assert target.read_text().startswith(f"into {tmp_path}/.f.png.")
+    assert [p.name for p in tmp_path.iterdir()] == ["f.png"]
+
+
 def test_temporaries_a_killed_writer_left_are_removed_by_the_next_write(tmp_path):
     target = tmp_path / "LD.txt"
     stale = tmp_path / ".LD.txt.0badcafe.pexa-tmp"

@@ -11,12 +11,8 @@ import pexa
 from pexa import ensemble as ens
 from pexa.atomic import check_folder, check_target, write_csv
 from pexa.rhythm import summary_days
-from pexa.scheduler import connect
+from pexa.scheduler import client_of
 from pexa.scan_file import read_scan_csv
-
-
-class Failure(Exception):
-    pass
 
 
 def main(argv=None):
@@ -55,20 +51,13 @@ def main(argv=None):
         packed = ens.packed_inputs(args.run_dir, args.model)
         n_params, n_states = ens.run_sizes(packed)
         scan = read_scan_csv(args.variations, n_params, n_states)
-        client = connect(args.scheduler) if args.scheduler else None
-        try:
+        with client_of(args.scheduler) as client:
             table = ens.ensemble(packed, scan, args.tmax, days=args.days, threads=args.threads,
                                  client=client, trajectories=args.trajectories)
-        finally:
-            if client is not None:
-                client.close()
         write_csv(table, args.output, "-o", index=False)
-    except (Failure, ValueError, OSError) as e:
+    except (ValueError, OSError) as e:
         print(f"pexa-ensemble: {e}", file=sys.stderr)
         return 1
-    except KeyboardInterrupt:
-        print("pexa-ensemble: interrupted; nothing written", file=sys.stderr)
-        return 130
     failed = int((table.groupby("variation")["message"].first() != "").sum())
     runs = table["variation"].nunique()
     print(f"{runs} runs, {failed} failed; summary in {args.output}", file=sys.stderr)

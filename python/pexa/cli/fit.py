@@ -12,8 +12,8 @@ import os
 import sys
 
 import pexa
-from pexa.atomic import check_folder, check_targets, write_together
-from pexa.scheduler import connect
+from pexa.atomic import check_folder, check_targets, png_writer, write_together
+from pexa.scheduler import client_of
 
 OUTPUTS = ("best.csv", "starts.csv", "residuals.csv", "fit.png")
 
@@ -167,12 +167,10 @@ def write_results(out, targets, problem, fit, profiles):
     def table(frame):
         return lambda tmp: frame.to_csv(tmp, index=False)
 
-    def figure(fig):
-        return lambda tmp: fig.savefig(tmp, format="png", dpi=110)
-
     try:
         write_together([(targets[name], table(frame), "--out") for name, frame in tables.items()]
-                       + [(targets[name], figure(fig), "--out") for name, fig in figures.items()])
+                       + [(targets[name], png_writer(fig), "--out")
+                          for name, fig in figures.items()])
     finally:
         for fig in figures.values():
             plt.close(fig)
@@ -187,22 +185,15 @@ def main(argv=None):
         print(f"pexa-fit: {e}", file=sys.stderr)
         return 2
     try:
-        client = connect(args.scheduler) if args.scheduler else None
-        try:
+        with client_of(args.scheduler) as client:
             fit = problem.fit(starts=args.starts, seed=args.seed, threads=args.threads,
                               client=client, progress=_progress())
             profiles = fit.profiles(args.profile, points=args.points, threads=args.threads) \
                 if args.profile else {}
-        finally:
-            if client is not None:
-                client.close()
         write_results(args.out, targets, problem, fit, profiles)
     except (pexa.Error, OSError) as e:
         print(f"pexa-fit: {e}", file=sys.stderr)
         return 1
-    except KeyboardInterrupt:
-        print("pexa-fit: interrupted; nothing written", file=sys.stderr)
-        return 130
     if fit.failed:
         print("pexa-fit: every start ended where the model fails for some measurements (see "
               f"the notes in {os.path.join(args.out, 'starts.csv')}); no fit", file=sys.stderr)

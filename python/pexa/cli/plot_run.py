@@ -39,8 +39,7 @@ def main(argv=None):
         run = read_results(args.run_dir, args.model, hint="--model")
         if args.summary:  # a window longer than the run is refused before anything is made
             from pexa import rhythm
-            span = float(run.t[-1] - run.t[0]) if len(run.t) else 0.0
-            args.days = rhythm.summary_days(args.days, span, "--days")
+            args.days = rhythm.summary_days(args.days, rhythm.span(run.t), "--days")
         # Both outputs are checked before either is made, and put in place together.
         png = None if args.no_plot else (Path(args.output) if args.output
                                           else run.folder / f"{run.model}.png")

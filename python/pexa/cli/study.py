@@ -20,7 +20,7 @@ from pexa import memory
 from pexa.atomic import check_targets, write_together
 from pexa.cli import marker
 from pexa.experiments.actogram import member_label
-from pexa.scheduler import connect
+from pexa.scheduler import client_of
 from pexa.cli.numbers import finite as _finite
 
 SCRATCH = ("folder for the runs' marker trajectories, one the scheduler's workers can write "
@@ -200,12 +200,8 @@ def main(argv=None):
     check(ap, args)
     try:
         run = pexa.load_run(args.run_dir, args.model)
-        client = connect(args.scheduler) if args.scheduler else None
-        try:
+        with client_of(args.scheduler) as client:
             out, table, summary = run_experiment(args, run, client)
-        finally:
-            if client is not None:
-                client.close()
         write_together([(args.csv, lambda tmp: table.to_csv(tmp, index=False), "--csv"),
                         (args.png, out.draw, "--png")])
     except (Failure, ValueError, OSError) as e:

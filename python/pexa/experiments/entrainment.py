@@ -20,7 +20,7 @@ import math
 import numpy as np
 import pandas as pd
 
-from ..arguments import Error
+from ..arguments import Error, positive_number
 from ..light import ld_cycle
 from .light_ensemble import check_runs, run_lights
 from .marker import marker_operation
@@ -93,9 +93,7 @@ def entrainment_map(run, periods=np.linspace(20, 28, 17), photoperiods=np.linspa
         raise Error(f"photoperiods: must lie between 0 and the shortest period "
                     f"({periods.min():g} h)")
     for name, value in (("days", days), ("tolerance", tolerance)):
-        if isinstance(value, bool) or not isinstance(value, (int, float, np.number)) \
-                or not math.isfinite(value) or value <= 0:
-            raise Error(f"{name}: needs a positive number, not {value!r}")
+        positive_number(name, value)
     window = max(5, math.ceil(4 * periods.max() / 24) + 1)
     if window >= days:
         raise Error(f"days: the runs must be longer than the {window} days summarised at "

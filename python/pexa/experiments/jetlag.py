@@ -22,7 +22,7 @@ import math
 import numpy as np
 import pandas as pd
 
-from ..arguments import Error
+from ..arguments import Error, positive_number
 from ..light import DAY, shifted_cycle
 from .light_ensemble import check_runs, least_rows, run_lights
 from .marker import marker_operation, maxima, wrap
@@ -94,9 +94,7 @@ def jetlag(run, shifts=None, shift_day=10, days_after=20, period=DAY, photoperio
     trajectories that the workers can write (see light_ensemble.run_lights); progress: a
     function progress(done, total) of the runs (see pexa.ensemble). Returns a JetLag."""
     marker_op = marker_operation(run, marker)
-    if isinstance(period, bool) or not isinstance(period, (int, float, np.number)) \
-            or not math.isfinite(period) or period <= 0:
-        raise Error(f"period: needs a positive number of hours, not {period!r}")
+    positive_number("period", period, "hours")
     shifts = default_shifts() if shifts is None else shifts
     try:
         shifts = [float(h) for h in shifts]

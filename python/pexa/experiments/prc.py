@@ -23,9 +23,9 @@ import math
 import numpy as np
 import pandas as pd
 
-from ..arguments import Error
+from ..arguments import Error, positive_number
 from ..cycle import free_running_cycle
-from ..light import constant, pulse as pulse_on
+from ..light import constant, first_change, pulse as pulse_on
 from .light_ensemble import check_runs, run_lights
 from .marker import marker_operation, maxima, wrap
 
@@ -145,13 +145,12 @@ def _constant_light(run):
     if light is None or light.ndim != 2 or light.shape[0] == 0 or light.shape[1] < 2:
         raise Error("run: a phase response curve needs the run's constant light (or "
                     "darkness: light=pexa.light.darkness()); the run has no light values")
-    values = light[:, 1:]
-    changes = np.flatnonzero((values[1:] != values[:-1]).any(axis=1))
-    if len(changes):
-        raise Error(f"run: the light schedule changes at {light[changes[0] + 1, 0]:g} h; a "
+    change = first_change(light)
+    if change is not None:
+        raise Error(f"run: the light schedule changes at {light[change, 0]:g} h; a "
                     f"phase response curve is measured in constant light or darkness "
                     f"(with_changes(light=pexa.light.darkness()) or pexa.light.constant(...))")
-    return values[0]
+    return light[0, 1:]
 
 
 def _shift(control, peaks, end, first, last, period):
@@ -186,9 +185,7 @@ def prc(run, duration=1.0, intensity=1.0, phases=24, marker=1, cycles=(5, 10), r
     marker_op = marker_operation(run, marker)
     reference_op = marker_op if reference is None else marker_operation(run, reference)
     for name, value in (("duration", duration), ("intensity", intensity)):
-        if isinstance(value, bool) or not isinstance(value, (int, float, np.number)) \
-                or not math.isfinite(value) or value <= 0:
-            raise Error(f"{name}: needs a positive number, not {value!r}")
+        positive_number(name, value)
     ct = _phases(phases)
     first, last = _cycles(cycles)
     level = _constant_light(run)

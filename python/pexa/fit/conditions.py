@@ -12,13 +12,10 @@ start="free": from the free-running cycle of a constant condition, time 0 at the
     the marker.
 """
 
-import math
 from pathlib import Path
 
-import numpy as np
-
-from ..arguments import Error
-from ..light import lights_on, period_of
+from ..arguments import Error, positive_number
+from ..light import first_change, lights_on, period_of
 from ..operations import marker_operation, marker_state, state_index
 from ..run import Run, load_run
 
@@ -26,8 +23,7 @@ STARTS = ("states", "entrained", "free")
 
 
 def _constant_light(run):
-    return run.light is not None and len(run.light) > 0 and bool(
-        (run.light[:, 1:] == run.light[0, 1:]).all())
+    return run.light is not None and len(run.light) > 0 and first_change(run.light) is None
 
 
 class Condition:
@@ -81,10 +77,8 @@ def condition(run, start="states", period=None, marker=1, tmax=None):
     if start not in STARTS:
         raise Error(f"start: needs one of {', '.join(STARTS)}, not {start!r}")
     for name, value in (("period", period), ("tmax", tmax)):
-        if value is not None and (isinstance(value, bool) or
-                                  not isinstance(value, (int, float, np.number)) or
-                                  not math.isfinite(value) or value <= 0):
-            raise Error(f"{name}: needs a positive number of hours, not {value!r}")
+        if value is not None:
+            positive_number(name, value, "hours")
     if run.light is None or len(run.light) == 0:
         raise Error("run: the model needs a light schedule (for constant darkness "
                     "pexa.light.darkness())")

@@ -214,18 +214,23 @@ def read_measurements(path):
     """The measurement table of a TSV (or, for a name ending in .csv, CSV) file, in our
     layout or PEtab's, checked (pexa.Error naming the line and column of a bad cell)."""
     text = read_text(path, "measurements")
-    path = Path(path)
+    return measurements_of_text(text, str(Path(path)), _separator(path))
+
+
+def measurements_of_text(text, source, sep="\t"):
+    """The measurement table of `text`, the content of a file with separator `sep`, checked
+    as read_measurements checks a file; `source` names the text in errors."""
     try:
-        frame = pd.read_csv(io.StringIO(text), sep=_separator(path), dtype=str,
+        frame = pd.read_csv(io.StringIO(text), sep=sep, dtype=str,
                             keep_default_na=False, skip_blank_lines=True)
     except pd.errors.EmptyDataError:
-        raise MeasurementError(f"{path}: the file is empty") from None
+        raise MeasurementError(f"{source}: the file is empty") from None
     except (pd.errors.ParserError, UnicodeDecodeError) as e:
-        raise MeasurementError(f"{path}: not a table: {e}") from None
+        raise MeasurementError(f"{source}: not a table: {e}") from None
     if len(frame) == 0:
-        raise MeasurementError(f"{path}: the table holds no measurement")
-    out = normalise(frame, str(path), header_lines=1)
-    out.attrs = {"source": str(path), "header_lines": 1}  # for the problem's own checks
+        raise MeasurementError(f"{source}: the table holds no measurement")
+    out = normalise(frame, source, header_lines=1)
+    out.attrs = {"source": source, "header_lines": 1}  # for the problem's own checks
     return out
 
 

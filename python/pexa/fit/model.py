@@ -308,14 +308,13 @@ def evaluate_condition(rows, index, ev, params, values, derivatives, threads=Non
         ev.note(rows.name, str(e))
 
 
-def course_curve(cond, params, values, column, tmax):
-    """(t, y) of output column `column` (index) of a condition's time course from its start
-    up to tmax hours, at the fitted parameters: what its sampled rows are points of."""
+def course_run(cond, params, values, tmax):
+    """The Result of a condition's time course from its start up to tmax hours, at the fitted
+    parameters: what the sampled rows of each of its columns are points of."""
     run = cond.run.with_changes(params=dict(zip(params, values)))
     start = None
     if cond.start == "entrained":
         start = entrained_cycle(run, period=cond.period).start
     elif cond.start == "free":
         start = free_running_cycle(run, marker=cond.marker_state).start
-    res = (run if start is None else run.with_changes(states=start)).simulate(tmax)
-    return np.asarray(res.t), np.asarray(res.data[:, column])
+    return (run if start is None else run.with_changes(states=start)).simulate(tmax)

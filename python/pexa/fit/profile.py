@@ -120,17 +120,18 @@ def _crossing(solve, points, below, above, z_low, best):
     return a + (b - a) * (THRESHOLD + best - fa) / (fb - fa)
 
 
-def _first_step(fit, j):
-    """The first step of a side: where the quadratic model of the objective at the optimum
-    (from J^T J) rises by a quarter of the threshold, within 1e-4 and 1/4 of the span."""
+def _first_steps(fit):
+    """The first step of a side, per fitted parameter: where the quadratic model of the
+    objective at the optimum (from J^T J, one Jacobian for them all) rises by a quarter of
+    the threshold, within 1e-4 and 1/4 of the span."""
     problem = fit.problem
     lo, hi = problem.search_bounds()
-    span = hi[j] - lo[j]
+    span = hi - lo
     J = problem.jacobian(fit.best) * np.where(problem.log, list(fit.best.values()), 1.0)
     with np.errstate(all="ignore"):
-        cov = np.linalg.pinv(J.T @ J)
-    sd = np.sqrt(cov[j, j]) if np.isfinite(cov[j, j]) and cov[j, j] > 0 else span
-    return float(np.clip(np.sqrt(THRESHOLD / 2) * sd, 1e-4 * span, span / 4))
+        var = np.diag(np.linalg.pinv(J.T @ J))
+        sd = np.where(np.isfinite(var) & (var > 0), np.sqrt(var), span)
+    return np.clip(np.sqrt(THRESHOLD / 2) * sd, 1e-4 * span, span / 4)
 
 
 def _worker_setup(shared):
@@ -161,9 +162,10 @@ def profiles(fit, params, points=21, threads=None):
     threads = threads or os.cpu_count() or 1
     steps = (points - 1) // 2
     sides = []
+    first_steps = _first_steps(fit) if params else None
     for param in params:
         j = problem.params.index(param)
-        step0 = _first_step(fit, j)
+        step0 = float(first_steps[j])
         sides += [(fit._z, fit.objective, j, d, steps, step0) for d in (-1, 1)]
     found = [None] * len(sides)
     workers = min(threads, len(sides))

@@ -102,7 +102,6 @@ def draw(cycle, path, top=15):
     for a in (states, light, floquet, bars):
         a.tick_params(labelsize=7)
     save_figure(fig, path)
-    plt.close(fig)
     return {"cycle": scaled, "constant": constant, "title": states.get_title(),
             "light_response": pr["light_response"].to_numpy(),
             "multipliers": np.abs(np.asarray(cycle.multipliers)), "kinds": moduli,

@@ -11,18 +11,11 @@ import numpy as np  # noqa: E402
 
 from ..atomic import save_figure  # noqa: E402
 from ..fit.measurements import parse_observable  # noqa: E402
-from ..fit.model import course_curve  # noqa: E402
+from ..fit.model import course_run  # noqa: E402
 from ..result import column_names  # noqa: E402
 
 _FEATURE_UNITS = {"period": "period (h)", "phase": "phase of entrainment (h after lights-on)",
                   "amplitude": "amplitude (peak - trough)"}
-
-
-def _save(fig, path):
-    try:
-        save_figure(fig, path)
-    finally:
-        plt.close(fig)
 
 
 def _panels(table):
@@ -45,7 +38,7 @@ def _panels(table):
 
 def draw_fit(fit, path):
     fig, drawn = fit_figure(fit)
-    _save(fig, path)
+    save_figure(fig, path)
     return drawn
 
 
@@ -63,14 +56,18 @@ def fit_figure(fit, fig=None):
     axes = fig.subplots(rows, cols, squeeze=False)
     values = list(fit.best.values())
     drawn, legends = {}, {}
+    courses = {}  # (condition, hours) -> its run, one for all the columns it shows
     for ax, (title, kind, idx) in zip(axes.flat, panels):
         t = table.iloc[idx]
         if kind == "course":
-            cond = problem.conditions[t["condition"].iloc[0]]
+            name, hours = t["condition"].iloc[0], float(t["time"].max())
+            cond = problem.conditions[name]
             column = column_names(cond.run.operations).index(
                 parse_observable(t["observable"].iloc[0]).column)
-            curve_t, curve_y = course_curve(cond, problem.params, values, column,
-                                            float(t["time"].max()))
+            if (name, hours) not in courses:
+                courses[name, hours] = course_run(cond, problem.params, values, hours)
+            res = courses[name, hours]
+            curve_t, curve_y = np.asarray(res.t), np.asarray(res.data[:, column])
             scale = t["scale_factor"].iloc[0]
             curve_y = curve_y * (scale if np.isfinite(scale) else 1.0)
             ax.plot(curve_t, curve_y, color="tab:red", lw=1.2, label="model")
@@ -128,7 +125,7 @@ def fit_figure(fit, fig=None):
 
 def draw_profile(prof, path):
     fig, drawn = profile_figure(prof)
-    _save(fig, path)
+    save_figure(fig, path)
     return drawn
 
 

@@ -13,13 +13,6 @@ from ..atomic import check_target, save_figure  # noqa: E402
 from ..operations import describe  # noqa: E402
 
 
-def _save(fig, path):
-    try:
-        save_figure(fig, path)
-    finally:
-        plt.close(fig)
-
-
 def _marker(result):
     """The name of the marker an experiment's result timed, or '' when it does not say."""
     op = getattr(result, "marker", None)
@@ -46,7 +39,7 @@ def draw_prc(curve, path):
                  f"in {where}\n(type {curve.type}, free-running period {curve.period:.3f} h; "
                  f"shifts of the maxima of {describe(curve.marker)})", fontsize=10)
     ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.0, 1.0), frameon=False)
-    _save(fig, path)
+    save_figure(fig, path)
     return {"CT": t["CT"].to_numpy(), "shift_h": t["shift_h"].to_numpy(),
             "linear_shift_h": t["linear_shift_h"].to_numpy(), "ct0": reference}
 
@@ -80,7 +73,7 @@ def draw_entrainment(emap, path):
     ax.set_title(f"Entrainment: {int(emap.table['entrained'].sum())} of {len(emap.table)} "
                  f"light/dark cycles entrain {marker or 'the rhythm'} (hatched: it does not "
                  "follow)", fontsize=10)
-    _save(fig, path)
+    save_figure(fig, path)
     return {"periods": periods, "second": second, "phase": phase, "title": ax.get_title()}
 
 
@@ -116,7 +109,7 @@ def draw_jetlag(lag, path):
     if shifts:
         ax.legend(fontsize=7, title="shift", title_fontsize=8, loc="upper left",
                   bbox_to_anchor=(1.0, 1.0), frameon=False)
-    _save(fig, path)
+    save_figure(fig, path)
     return drawn
 
 
@@ -160,5 +153,5 @@ def draw_actogram(act, path):
         ", hatched: no data"
     ax.set_title(f"Actogram of {shown}\n(bars: {act.name} above {act.threshold:.3g}; {key})",
                  fontsize=10)
-    _save(fig, path)
+    save_figure(fig, path)
     return {"rows": np.array(rows), "dark": shade, "title": ax.get_title()}

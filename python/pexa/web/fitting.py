@@ -12,9 +12,6 @@ args:
                 points: their points (15); threads; max_nfev: for each search
 """
 
-import os
-import tempfile
-
 import numpy as np
 
 import pexa
@@ -104,17 +101,16 @@ def check(args):
 
 
 def _read(text):
-    """The measurement table of `text`, read by pexa.read_measurements from a file."""
-    suffix = ".tsv" if "\t" in text.split("\n", 1)[0] else ".csv"
-    with tempfile.TemporaryDirectory(prefix="pexa-web-fit-") as folder:
-        path = os.path.join(folder, "measurements" + suffix)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-        try:
-            return pexa.read_measurements(path)
-        except ValueError as e:
-            raise FieldError("args.measurements",
-                             str(e).replace(path, "the measurement table")) from None
+    """The measurement table of `text`, tab-separated when its first line holds a tab, else
+    comma-separated, read as pexa.read_measurements reads a file (a byte-order mark at its
+    start dropped)."""
+    from ..fit.measurements import measurements_of_text
+
+    sep = "\t" if "\t" in text.split("\n", 1)[0] else ","
+    try:
+        return measurements_of_text(text.removeprefix("\ufeff"), "the measurement table", sep)
+    except ValueError as e:
+        raise FieldError("args.measurements", str(e)) from None
 
 
 def _condition(run, name, spec, tmax):

@@ -71,18 +71,12 @@ def check_prc(args, max_tmax):
     _count(args, "phases")
 
 
-def _changes(light):
-    """Whether a light table's values change over it."""
-    values = np.asarray(light, dtype=float)[:, 1:] if light is not None else np.zeros((1, 1))
-    return bool(len(values) > 1 and (values[1:] != values[:-1]).any())
-
-
 def run_prc(run, args, report):
     # A curve is measured in constant conditions: a run whose light changes (the loaded
     # light/dark cycle, unless the job's light says otherwise) is measured in darkness, and
     # the summary says so.
     note = ""
-    if _changes(run.light):
+    if light_builders.first_change(run.light) is not None:
         run = run.with_changes(light=light_builders.darkness())
         note = " (in constant darkness: the run's light schedule changes)"
     curve = _call(prc, run, args, PRC_ARGS, threads=_threads(args), progress=report)

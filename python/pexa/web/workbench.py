@@ -92,8 +92,7 @@ class Workbench:
         run, spec = changed_run(self.base, body, sized)
         try:
             result = run.simulate(tmax)
-            span = float(result.t[-1] - result.t[0]) if len(result.t) else 0.0
-            days = rhythm.summary_days(days, span)
+            days = rhythm.summary_days(days, rhythm.span(result.t))
             summary = encode.rhythm(rhythm.summarise(result, days))
         except Error as e:
             raise blamed(e) from None
