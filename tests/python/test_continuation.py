@@ -65,6 +65,14 @@ def test_the_edges_of_entrainment_and_their_figure(tmp_path):
     assert (e.first_end.kind, e.last_end.kind) == ("loss", "loss")
     folds = [p.parameter for p in e.points if p.kind == "fold"]
     assert len(folds) == 2 and 20.5 < folds[0] < 21.2 and 27.2 < folds[1] < 27.8
+    # A stable point is the entrained cycle of its own schedule: its multiplier is that
+    # cycle's, at the first stable points and in the middle of the branch.
+    stable = e[e.stable]
+    for row in stable.iloc[[0, 1, 2, len(stable) // 2]].itertuples():
+        light = pc.LightCycle(period=row.parameter).table(60)
+        cycle = pexa.entrained_cycle(LD_RUN.with_changes(light=light), period=row.parameter)
+        largest = max(np.asarray(cycle.multipliers), key=abs)
+        assert abs(row.multiplier - largest) < 2e-3, row.parameter
     r = pc.entrainment_region(LD_RUN, periods=(18, 32), intensities=(0.6, 1.2))
     assert set(r.edges.columns) == {"edge", "kind", "period_h", "intensity", "theta",
                                     "bounds_region"}

@@ -47,11 +47,11 @@ CurvePath::CurvePath(dynamics::ForcedFamily& family, CurveType type, const Cycle
 }
 
 void CurvePath::at(double a, double b) {
-  if (a != fam_.parameter() || b != fam_.second() || pieces_.count() == 0) {
+  if (a != fam_.parameter() || b != fam_.second()) {
     fam_.set_parameter(a);
     fam_.set_second(b);
-    pieces_.refresh(fam_);
   }
+  pieces_.follow(fam_);
 }
 
 Vec CurvePath::coordinates(const Vec& y0, double a, double b) const {

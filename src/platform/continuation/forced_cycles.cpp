@@ -41,10 +41,8 @@ Point ForcedCyclePath::point_of(const CycleState& s, int iterations) const {
 }
 
 void ForcedCyclePath::at(double p) {
-  if (p != fam_.parameter() || work_.count() == 0) {
-    fam_.set_parameter(p);
-    work_.refresh(fam_);
-  }
+  if (p != fam_.parameter()) fam_.set_parameter(p);
+  work_.follow(fam_);
 }
 
 bvp::ParamProblem ForcedCyclePath::problem(const Vec* normal, const Vec* base,
@@ -259,7 +257,6 @@ std::optional<Point> ForcedCyclePath::between(const Point& a, const Point& b, do
   s.multipliers = std::move(precise->multipliers);
   pending_pieces_.refresh(fam_);
   s.orbit = scaled_orbit(pending_pieces_, precise->trajectory, precise->trajectory.y.cols());
-  work_ = ScaledPieces{};
   s.refined = s.precise = true;
   s.amplitude = amplitude_of(s.orbit.y);
   return point_of(s, 0);

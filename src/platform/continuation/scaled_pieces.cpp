@@ -16,6 +16,13 @@ void ScaledPieces::refresh(const dynamics::ForcedFamily& family) {
     if (!(b_[k + 1] > b_[k])) throw Error("the pieces of a forcing's period must have length");
   db2_.assign(b_.size(), 0.0);
   if (family.has_second()) family.second_dbounds(db2_);
+  parameter_ = family.parameter();
+  second_ = family.second();
+}
+
+void ScaledPieces::follow(const dynamics::ForcedFamily& family) {
+  if (count() == 0 || family.parameter() != parameter_ || family.second() != second_)
+    refresh(family);
 }
 
 std::size_t ScaledPieces::piece(double s) const {

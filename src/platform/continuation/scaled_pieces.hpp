@@ -18,6 +18,9 @@ class ScaledPieces {
  public:
   // The family's pieces now (and their derivatives with respect to both parameters).
   void refresh(const dynamics::ForcedFamily& family);
+  // The same, only when the family's parameters are not those the pieces were made at (the
+  // family may have been moved by whoever else holds it, a shooting's Newton for one).
+  void follow(const dynamics::ForcedFamily& family);
 
   std::size_t count() const { return b_.empty() ? 0 : b_.size() - 1; }
   // The piece of s (a piece's end belongs to it; s = k to piece k).
@@ -36,6 +39,7 @@ class ScaledPieces {
 
  private:
   std::vector<double> b_, db_, db2_;
+  double parameter_ = 0, second_ = 0;
 };
 
 }  // namespace pexa::continuation
