@@ -161,7 +161,6 @@ def draw_branches(branches, path, column=1):
         ax.grid(alpha=0.25)
     _place_labels(fig, marks)
     save_figure(fig, path)
-    plt.close(fig)
     return data
 
 
@@ -253,5 +252,4 @@ def draw_region(region, path, emap, grid, days):
                f"at {where}"],
               fontsize=7, loc="lower right")
     save_figure(fig, path)
-    plt.close(fig)
     return {"periods": periods, "second": second, "phase": phase, "edges": drawn}
